@@ -1,0 +1,14 @@
+// vemto: the loop search from a terminal or a script.
+#include <clocale>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/vemto_command.h"
+
+int main(int argc, char** argv) {
+    // The log's first line is written in the locale's narrow character set.
+    std::setlocale(LC_ALL, "");
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return vemto::RunVemto(args, std::cout, std::cerr);
+}

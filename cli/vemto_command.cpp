@@ -1,0 +1,139 @@
+#include "cli/vemto_command.h"
+
+#include <ostream>
+#include <string_view>
+
+#include "engine/text.h"
+#include "window/main_window_logic.h"
+
+namespace vemto {
+
+namespace {
+
+constexpr std::string_view kVersion = "vemto v0.05";
+constexpr std::string_view kUsage =
+    "usage: vemto [-s SEC] [-l SEC] [-c CH] [-o] [--] FILE...\n"
+    "Finds loop points in S98 files and writes FILE.NNNN.s98 for each candidate.\n"
+    "  -s SEC   start the search window at SEC seconds (required in practice)\n"
+    "  -l SEC   length of the search window in seconds (default 1)\n"
+    "  -c CH    search only channel CH (0-8: FM 1-6, SSG A-C)\n"
+    "  -o       also write FILE.log with every kept write\n"
+    "  -h, --help     show this text\n"
+    "  --version      show the version\n";
+
+// The option boxes as the command line ticks them.
+class CommandLineWindow final : public WindowControls {
+public:
+    CommandLineWindow(const VemtoOptions& options, std::ostream& out, std::ostream& err)
+        : options_(options), out_(out), err_(err) {}
+
+    bool IsTicked(OptionBox box) const override {
+        switch (box) {
+            case OptionBox::Start: return options_.start.has_value();
+            case OptionBox::Length: return options_.length.has_value();
+            case OptionBox::Channel: return options_.channel.has_value();
+            case OptionBox::Log: return options_.log;
+        }
+        return false;
+    }
+
+    std::u16string FieldText(OptionField field) const override {
+        const std::optional<std::string>* text = nullptr;
+        switch (field) {
+            case OptionField::Start: text = &options_.start; break;
+            case OptionField::Length: text = &options_.length; break;
+            case OptionField::Channel: text = &options_.channel; break;
+        }
+        return text != nullptr && text->has_value() ? FromUtf8(**text) : std::u16string();
+    }
+
+    void Append(std::u16string_view line) override { out_ << ToUtf8(line) << '\n'; }
+
+    void ShowRefusal(std::u16string_view text, std::u16string_view) override { err_ << ToUtf8(text) << '\n'; }
+
+    void ProcessPendingMessages() override { out_.flush(); }
+
+private:
+    const VemtoOptions& options_;
+    std::ostream& out_;
+    std::ostream& err_;
+};
+
+class ArgumentFiles final : public DroppedFiles {
+public:
+    explicit ArgumentFiles(const std::vector<std::string>& files) : files_(files) {}
+    int32_t Count() const override { return int32_t(files_.size()); }
+    std::u16string PathAt(int32_t index) const override { return FromUtf8(files_[size_t(index)]); }
+
+private:
+    const std::vector<std::string>& files_;
+};
+
+VemtoOptions UsageError(std::string message) {
+    VemtoOptions options;
+    options.action = VemtoOptions::Action::UsageError;
+    options.error = std::move(message);
+    return options;
+}
+
+}  // namespace
+
+VemtoOptions ParseVemtoArguments(std::span<const std::string> args) {
+    VemtoOptions options;
+    bool filesOnly = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (filesOnly || arg.size() < 2 || arg[0] != '-') {
+            options.files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            filesOnly = true;
+        } else if (arg == "-h" || arg == "--help") {
+            options.action = VemtoOptions::Action::Help;
+            return options;
+        } else if (arg == "--version") {
+            options.action = VemtoOptions::Action::Version;
+            return options;
+        } else if (arg == "-o") {
+            options.log = true;
+        } else if (arg[1] == 's' || arg[1] == 'l' || arg[1] == 'c') {
+            std::string value = arg.substr(2);
+            if (arg.size() == 2) {
+                if (i + 1 == args.size()) return UsageError("option " + arg + " needs a value");
+                value = args[++i];
+            }
+            std::optional<std::string>& field =
+                arg[1] == 's' ? options.start : arg[1] == 'l' ? options.length : options.channel;
+            field = std::move(value);
+        } else {
+            return UsageError("unknown option " + arg);
+        }
+    }
+    if (options.files.empty()) return UsageError("no FILE given");
+    return options;
+}
+
+int RunVemto(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    const VemtoOptions options = ParseVemtoArguments(args);
+    switch (options.action) {
+        case VemtoOptions::Action::Help:
+            out << kUsage;
+            return 0;
+        case VemtoOptions::Action::Version:
+            out << kVersion << '\n';
+            return 0;
+        case VemtoOptions::Action::UsageError:
+            err << "vemto: " << options.error << '\n' << kUsage;
+            return 2;
+        case VemtoOptions::Action::Search:
+            break;
+    }
+    CommandLineWindow window(options, out, err);
+    const DropReport report = OnDropFiles(window, ArgumentFiles(options.files));
+    out.flush();
+    if (report.refused) return 2;
+    return report.searched == report.files ? 0 : 1;
+}
+
+}  // namespace vemto

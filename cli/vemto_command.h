@@ -1,0 +1,33 @@
+#pragma once
+// The command-line face: each option flag is a ticked box carrying its field's
+// text, each FILE a dropped file.
+
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vemto {
+
+struct VemtoOptions {
+    enum class Action { Search, Help, Version, UsageError };
+    Action action = Action::Search;
+    std::string error;                  // for UsageError
+    std::optional<std::string> start;   // -s: start box ticked with this field text
+    std::optional<std::string> length;  // -l
+    std::optional<std::string> channel; // -c
+    bool log = false;                   // -o
+    std::vector<std::string> files;
+};
+
+// Parses the arguments after the program name. A flag's value is the rest of
+// its argument (-s30) or the next argument (-s 30), whatever it starts with.
+VemtoOptions ParseVemtoArguments(std::span<const std::string> args);
+
+// Runs the command: lines to `out` as UTF-8, usage and refusal to `err`.
+// Returns 0 when every file was searched, 1 when any was not, 2 for a usage
+// error or a refused drop (no option flag).
+int RunVemto(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
+}  // namespace vemto

@@ -1,0 +1,55 @@
+#pragma once
+// A buffer of trivially copyable elements taken from the C allocator and
+// released on every path. It is sized once and never grows.
+
+#include <cstddef>
+#include <cstdlib>
+#include <limits>
+#include <span>
+#include <type_traits>
+#include <utility>
+
+namespace vemto {
+
+template <class T>
+class CBuffer {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    CBuffer() = default;
+    CBuffer(const CBuffer&) = delete;
+    CBuffer& operator=(const CBuffer&) = delete;
+    CBuffer(CBuffer&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), count_(std::exchange(other.count_, 0)) {}
+    CBuffer& operator=(CBuffer&& other) noexcept {
+        if (this != &other) {
+            std::free(data_);
+            data_ = std::exchange(other.data_, nullptr);
+            count_ = std::exchange(other.count_, 0);
+        }
+        return *this;
+    }
+    ~CBuffer() { std::free(data_); }
+
+    // Takes room for exactly `count` elements; returns false (leaving the buffer empty) when the
+    // allocator refuses. A request for no elements always succeeds.
+    bool Allocate(size_t count) {
+        *this = CBuffer();
+        if (count == 0) return true;
+        if (count > std::numeric_limits<size_t>::max() / sizeof(T)) return false;
+        data_ = static_cast<T*>(std::malloc(count * sizeof(T)));
+        if (data_ == nullptr) return false;
+        count_ = count;
+        return true;
+    }
+
+    std::span<T> Span() { return {data_, count_}; }
+    std::span<const T> Span() const { return {data_, count_}; }
+    size_t Count() const { return count_; }
+
+private:
+    T* data_ = nullptr;
+    size_t count_ = 0;
+};
+
+}  // namespace vemto

@@ -1,0 +1,129 @@
+#include "engine/candidate_search.h"
+
+#include <cassert>
+#include <string>
+
+#include "engine/c_buffer.h"
+#include "engine/file_system.h"
+#include "engine/text.h"
+#include "engine/texts.h"
+
+namespace vemto {
+
+namespace {
+
+// The plain scan, used only when the prefix table cannot be allocated.
+void ScanDirectly(std::span<const PitchEvent> window, std::span<const PitchEvent> text, MatchSink& sink) {
+    const size_t n = window.size();
+    for (size_t j = 0; j + n <= text.size(); ++j) {
+        size_t i = 0;
+        while (i < n && SameWrite(text[j + i], window[i])) ++i;
+        if (i == n) sink.OnMatch(int32_t(j));
+    }
+}
+
+// Knuth-Morris-Pratt: border[i] is the length of the longest proper prefix of
+// window[0..i] that is also its suffix.
+void ScanWithPrefixTable(std::span<const PitchEvent> window, std::span<const PitchEvent> text,
+                         std::span<uint32_t> border, MatchSink& sink) {
+    const size_t n = window.size();
+    border[0] = 0;
+    for (size_t i = 1, k = 0; i < n; ++i) {
+        while (k > 0 && !SameWrite(window[i], window[k])) k = border[k - 1];
+        if (SameWrite(window[i], window[k])) ++k;
+        border[i] = uint32_t(k);
+    }
+    for (size_t t = 0, q = 0; t < text.size(); ++t) {
+        while (q > 0 && !SameWrite(text[t], window[q])) q = border[q - 1];
+        if (SameWrite(text[t], window[q])) ++q;
+        if (q == n) {
+            sink.OnMatch(int32_t(t + 1 - n));
+            q = border[n - 1];
+        }
+    }
+}
+
+enum class TagMode { None, Copy, Clear };
+
+// Writes one candidate file per reported position.
+class CandidateWriter final : public MatchSink {
+public:
+    CandidateWriter(std::u16string_view outputBase, S98Image& image, std::span<const PitchEvent> table,
+                    uint32_t cut, ResultList& results)
+        : outputBase_(outputBase), image_(image), table_(table), cut_(cut), results_(results) {
+        // The tag is taken once, as loaded, before any candidate rewrites the header.
+        const auto tag = ReadHeaderField(image_, S98Field::TagOffset);
+        if (ReadVersion(image_) != uint8_t('3') || !tag || *tag == 0) return;
+        tagOffset_ = *tag;
+        // A tag offset past the end has no tag to carry: such candidates get no tag.
+        tagMode_ = tagOffset_ <= uint32_t(image_.size) ? TagMode::Copy : TagMode::Clear;
+    }
+
+    void OnMatch(int32_t position) override {
+        WriteHeaderField(image_, S98Field::LoopOffset, table_[size_t(position)].offset);
+        const std::u16string name = std::u16string(outputBase_) + u"." + DecimalText(number_, 4) + u".s98";
+        if (WriteCandidate(name)) {
+            results_.Append(std::u16string(texts::kCandidateWrittenHead) + FileNamePart(name) +
+                            std::u16string(texts::kCandidateWrittenTail));
+        }
+        ++number_;
+    }
+
+    int32_t Count() const { return number_; }
+
+private:
+    // Prefix up to the cut with the rewritten header, the end marker, then the tag block.
+    bool WriteCandidate(const std::u16string& name) {
+        OutputFile file;
+        if (!file.Open(name)) return false;
+        if (tagMode_ == TagMode::Copy) WriteHeaderField(image_, S98Field::TagOffset, cut_ + 1);
+        if (tagMode_ == TagMode::Clear) WriteHeaderField(image_, S98Field::TagOffset, 0);
+        const std::span<const uint8_t> bytes = image_.bytes;
+        file.Write(bytes.first(cut_));
+        file.WriteByte(uint8_t(S98Command::EndOfStream));
+        if (tagMode_ == TagMode::Copy) file.Write(bytes.subspan(tagOffset_));
+        return file.Commit();
+    }
+
+    std::u16string_view outputBase_;
+    S98Image& image_;
+    std::span<const PitchEvent> table_;
+    uint32_t cut_;
+    ResultList& results_;
+    TagMode tagMode_ = TagMode::None;
+    uint32_t tagOffset_ = 0;
+    int32_t number_ = 0;
+};
+
+}  // namespace
+
+void FindLoopCandidates(std::span<const PitchEvent> table, int32_t startIndex, int32_t endIndex, MatchSink& sink) {
+    if (startIndex < 0 || endIndex <= startIndex || size_t(endIndex) > table.size()) return;
+    const int32_t n = endIndex - startIndex;
+    // Strict bound: the last position tried is startIndex - N - 1, so a tried
+    // run ends at the latest two entries before the window.
+    if (startIndex - n <= 0) return;
+    const auto window = table.subspan(size_t(startIndex), size_t(n));
+    const auto text = table.first(size_t(startIndex) - 1);
+    CBuffer<uint32_t> border;
+    if (!border.Allocate(size_t(n))) {
+        ScanDirectly(window, text, sink);
+        return;
+    }
+    ScanWithPrefixTable(window, text, border.Span(), sink);
+}
+
+int32_t SearchLoopCandidates(std::u16string_view outputBase, S98Image& image, const EventTable& table,
+                             int32_t startIndex, int32_t endIndex, ResultList& results) {
+    assert(table.count >= 0 && size_t(table.count) <= table.entries.size());
+    assert(startIndex >= 0 && startIndex < endIndex && endIndex < table.count);
+    const auto entries = table.entries.first(size_t(table.count));
+    if (startIndex < 0 || startIndex >= table.count) return 0;
+    const uint32_t cut = entries[size_t(startIndex)].offset;
+    if (cut >= image.bytes.size()) return 0;  // entries always point inside the image
+    CandidateWriter writer(outputBase, image, entries, cut, results);
+    FindLoopCandidates(entries, startIndex, endIndex, writer);
+    return writer.Count();
+}
+
+}  // namespace vemto

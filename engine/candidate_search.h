@@ -1,0 +1,39 @@
+#pragma once
+// The loop candidate search: every earlier run of the table that repeats the
+// reference window, and one looping S98 file written per run.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "engine/s98.h"
+
+namespace vemto {
+
+// Receives the positions of matching runs, earliest first.
+class MatchSink {
+public:
+    virtual ~MatchSink() = default;
+    virtual void OnMatch(int32_t position) = 0;
+};
+
+// True when two entries are the same write: port, register and data agree.
+// Time and offset take no part, so a run played at another speed still matches.
+inline bool SameWrite(const PitchEvent& a, const PitchEvent& b) {
+    return a.data == b.data && a.reg == b.reg && a.port == b.port;
+}
+
+// Reports every position j < startIndex - N (N = endIndex - startIndex) whose N
+// entries agree with the window at startIndex, in ascending order, in time
+// linear in startIndex + N. Reports nothing when startIndex - N is 0 or less or
+// when the indices do not describe a window inside the table.
+void FindLoopCandidates(std::span<const PitchEvent> table, int32_t startIndex, int32_t endIndex, MatchSink& sink);
+
+// Writes one candidate file per match, named outputBase + ".%04d.s98", and
+// appends a line naming each file written; returns the number of matches,
+// counting those whose file could not be created or written. Rewrites the
+// loop-offset (and for a tagged version 3 input the tag-offset) field of the image.
+int32_t SearchLoopCandidates(std::u16string_view outputBase, S98Image& image, const EventTable& table,
+                             int32_t startIndex, int32_t endIndex, ResultList& results);
+
+}  // namespace vemto

@@ -1,0 +1,154 @@
+#include "engine/file_system.h"
+
+#include <limits>
+#include <system_error>
+
+#include "engine/text.h"
+
+#ifdef _WIN32
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace vemto {
+
+namespace {
+
+constexpr uint64_t kMaxImageSize = uint64_t(std::numeric_limits<int32_t>::max());
+
+#ifndef _WIN32
+// Owns a POSIX file descriptor.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+#endif
+
+}  // namespace
+
+std::filesystem::path ToFileSystemPath(std::u16string_view path) {
+#ifdef _WIN32
+    return std::filesystem::path(std::wstring(path.begin(), path.end()));
+#else
+    return std::filesystem::path(ToUtf8(path));
+#endif
+}
+
+#ifdef _WIN32
+FileContents ReadWholeFile(std::u16string_view path) {
+    FileContents result;
+    const std::filesystem::path native = ToFileSystemPath(path);
+    std::FILE* file = _wfopen(native.c_str(), L"rb");
+    if (file == nullptr) return result;
+    struct FileCloser {
+        std::FILE* f;
+        ~FileCloser() { std::fclose(f); }
+    } closer{file};
+    struct _stat64 info{};
+    if (_fstat64(_fileno(file), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return result;
+    if (uint64_t(info.st_size) > kMaxImageSize) {
+        result.status = ReadStatus::TooLarge;
+        return result;
+    }
+    if (!result.bytes.Allocate(size_t(info.st_size))) {
+        result.status = ReadStatus::OutOfMemory;
+        return result;
+    }
+    auto span = result.bytes.Span();
+    if (std::fread(span.data(), 1, span.size(), file) != span.size()) {
+        result.bytes = CBuffer<uint8_t>();
+        return result;
+    }
+    result.status = ReadStatus::Ok;
+    return result;
+}
+#else
+FileContents ReadWholeFile(std::u16string_view path) {
+    FileContents result;
+    const std::filesystem::path native = ToFileSystemPath(path);
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
+    FileDescriptor fd(::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.Get() < 0) return result;
+    struct stat info{};
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return result;
+    if (uint64_t(info.st_size) > kMaxImageSize) {
+        result.status = ReadStatus::TooLarge;
+        return result;
+    }
+    if (!result.bytes.Allocate(size_t(info.st_size))) {
+        result.status = ReadStatus::OutOfMemory;
+        return result;
+    }
+    auto span = result.bytes.Span();
+    size_t done = 0;
+    while (done < span.size()) {
+        const ssize_t got = ::read(fd.Get(), span.data() + done, span.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {  // an error, or the file shrank since its size was taken
+            result.bytes = CBuffer<uint8_t>();
+            return result;
+        }
+        done += size_t(got);
+    }
+    result.status = ReadStatus::Ok;
+    return result;
+}
+#endif
+
+OutputFile::~OutputFile() { Discard(); }
+
+bool OutputFile::Open(std::u16string_view path) {
+    Discard();
+    path_ = ToFileSystemPath(path);
+#ifdef _WIN32
+    file_ = _wfopen(path_.c_str(), L"wb");
+#else
+    file_ = std::fopen(path_.c_str(), "wb");
+#endif
+    failed_ = false;
+    return file_ != nullptr;
+}
+
+void OutputFile::Write(std::span<const uint8_t> bytes) {
+    if (file_ == nullptr || failed_ || bytes.empty()) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+}
+
+void OutputFile::WriteByte(uint8_t byte) {
+    if (file_ == nullptr || failed_) return;
+    if (std::fputc(byte, file_) == EOF) failed_ = true;
+}
+
+bool OutputFile::Commit() {
+    if (file_ == nullptr) return false;
+    if (std::fflush(file_) != 0 || std::ferror(file_) != 0) failed_ = true;
+    const int closed = std::fclose(file_);
+    file_ = nullptr;
+    if (closed != 0) failed_ = true;
+    if (!failed_) return true;
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+    return false;
+}
+
+void OutputFile::Discard() {
+    if (file_ == nullptr) return;
+    std::fclose(file_);
+    file_ = nullptr;
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+}
+
+}  // namespace vemto

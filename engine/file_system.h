@@ -1,0 +1,60 @@
+#pragma once
+// The engine's only way to the file system: reading a whole input file and
+// writing an output file that is either complete or not there at all.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "engine/c_buffer.h"
+
+namespace vemto {
+
+// The platform path for a UTF-16 path (UTF-8 with escaped bytes restored on POSIX).
+std::filesystem::path ToFileSystemPath(std::u16string_view path);
+
+enum class ReadStatus {
+    Ok,
+    CannotOpen,   // missing, unreadable, not a regular file, or a short read
+    TooLarge,     // 2^31 bytes or more: the size does not fit a signed 32-bit count
+    OutOfMemory,  // the buffer for the whole file could not be taken
+};
+
+struct FileContents {
+    ReadStatus status = ReadStatus::CannotOpen;
+    CBuffer<uint8_t> bytes;  // exactly the file's bytes when status is Ok
+};
+
+// Reads the whole regular file at `path` with one buffer sized from its length.
+// Never blocks on a FIFO or device; anything but a regular file is CannotOpen.
+FileContents ReadWholeFile(std::u16string_view path);
+
+// An output file created with "wb" semantics (created, or emptied when it exists).
+// Unless Commit() succeeds, the destructor closes the file and removes it, so a
+// failed write never leaves a partial file behind.
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    // Creates or empties the file; false when it cannot be opened (nothing is left then).
+    bool Open(std::u16string_view path);
+    // Appends bytes; a failure is remembered and makes Commit() fail.
+    void Write(std::span<const uint8_t> bytes);
+    void WriteByte(uint8_t byte);
+    // Flushes and closes; on any write or close failure removes the file and returns false.
+    bool Commit();
+
+private:
+    void Discard();
+
+    std::FILE* file_ = nullptr;
+    std::filesystem::path path_;
+    bool failed_ = false;
+};
+
+}  // namespace vemto

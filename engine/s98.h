@@ -1,0 +1,97 @@
+#pragma once
+// The S98 file image and the records shared across the loop search engine.
+//
+// S98 header, as far as vemto reads or rewrites it (all numbers unsigned
+// 32-bit little-endian):
+//   0x00  "S98"             magic, compared with case
+//   0x03  '1' or '3'        version character
+//   0x04  timer numerator   a tick lasts numerator/denominator s; 0 means 10
+//   0x08  timer denominator 0 means 1000
+//   0x10  tag offset        version 3 only; 0 means no tag
+//   0x14  dump-data offset  first command of the stream
+//   0x18  loop offset       rewritten in every candidate file
+//   0x1C  device count      version 3: 0 or 1 accepted
+//   0x20  first device type version 3 with one device: 1, 2, 4 or 15
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vemto {
+
+// Byte offsets of the header fields that vemto uses.
+enum class S98Field : uint32_t {
+    TimerNumerator = 0x04,
+    TimerDenominator = 0x08,
+    TagOffset = 0x10,
+    DumpDataOffset = 0x14,
+    LoopOffset = 0x18,
+    DeviceCount = 0x1C,
+    FirstDeviceType = 0x20,
+};
+
+inline constexpr uint32_t kVersionOffset = 0x03;
+
+// Command bytes of the stream.
+enum class S98Command : uint8_t {
+    WritePort0 = 0x00,  // 0x00 reg data: register bank 0
+    WritePort1 = 0x01,  // 0x01 reg data: register bank 1
+    EndOfStream = 0xFD,
+    WaitTicks = 0xFE,  // followed by a variable-length count v: v + 2 ticks
+    WaitOneTick = 0xFF,
+};
+
+// The whole input file in one buffer; `size` is the buffer's length.
+struct S98Image {
+    std::span<uint8_t> bytes;
+    int32_t size = 0;
+};
+
+// Applies the acceptance rules in order (magic, version, header length, devices);
+// returns the refusal text, or nothing for an accepted image.
+std::optional<std::u16string_view> CheckS98Image(const S98Image& image);
+
+// Reads the version character; nothing when the file is shorter than 4 bytes.
+std::optional<uint8_t> ReadVersion(const S98Image& image);
+// Reads a header field; nothing when the field does not lie inside the image.
+std::optional<uint32_t> ReadHeaderField(const S98Image& image, S98Field field);
+// Writes a header field in place; returns false and changes nothing when it does not fit.
+bool WriteHeaderField(S98Image& image, S98Field field, uint32_t value);
+
+// One kept pitch-register write.
+struct PitchEvent {
+    uint32_t offset;  // file offset of the write's command byte
+    uint32_t timeMs;  // compared as unsigned
+    int8_t port;      // the command byte itself: 0 or 1
+    int8_t reg;
+    int8_t data;
+};
+static_assert(sizeof(PitchEvent) == 12);
+
+// The kept writes in stream order.
+struct EventTable {
+    std::span<PitchEvent> entries;
+    int32_t count = 0;
+};
+
+// Channel value that keeps the writes of every channel.
+inline constexpr int32_t NoChannelFilter = 255;
+
+// The options of one search job.
+struct SearchSettings {
+    int32_t startMs = 0;   // 0: no start given
+    int32_t windowMs = 0;  // 0: no length given
+    int32_t channel = NoChannelFilter;
+    bool writeLog = false;
+};
+
+// Append-only sink for the lines shown to the user.
+class ResultList {
+public:
+    virtual ~ResultList() = default;
+    virtual void Append(std::u16string_view line) = 0;
+};
+
+}  // namespace vemto

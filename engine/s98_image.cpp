@@ -1,0 +1,66 @@
+#include "engine/s98.h"
+
+#include <algorithm>
+
+#include "engine/byte_reader.h"
+#include "engine/texts.h"
+
+namespace vemto {
+
+std::optional<uint8_t> ReadVersion(const S98Image& image) {
+    ByteReader reader(image.bytes, kVersionOffset);
+    uint8_t version = 0;
+    if (!reader.ReadU8(version)) return std::nullopt;
+    return version;
+}
+
+std::optional<uint32_t> ReadHeaderField(const S98Image& image, S98Field field) {
+    return LoadU32LE(image.bytes, uint32_t(field));
+}
+
+bool WriteHeaderField(S98Image& image, S98Field field, uint32_t value) {
+    return StoreU32LE(image.bytes, uint32_t(field), value);
+}
+
+}  // namespace vemto
+
+namespace vemto {
+
+namespace {
+
+constexpr uint8_t kMagic[] = {'S', '9', '8'};
+
+// Header bytes a version needs: through the loop offset for version 1, through
+// the device count (and the first device type when there is one) for version 3.
+constexpr int32_t kVersion1HeaderSize = 0x1C;
+constexpr int32_t kVersion3HeaderSize = 0x20;
+constexpr int32_t kVersion3DeviceHeaderSize = 0x24;
+
+bool IsAcceptedDeviceType(uint32_t type) {
+    return type == 1 /* PSG YM2149 */ || type == 2 /* OPN YM2203 */ || type == 4 /* OPNA YM2608 */ ||
+           type == 15 /* PSG AY-3-8910 */;
+}
+
+}  // namespace
+
+std::optional<std::u16string_view> CheckS98Image(const S98Image& image) {
+    if (image.size < 4 || image.bytes.size() < 4 || !std::equal(kMagic, kMagic + 3, image.bytes.begin())) {
+        return texts::kNotS98;
+    }
+    const uint8_t version = image.bytes[kVersionOffset];
+    if (version == '1') {
+        if (image.size < kVersion1HeaderSize) return texts::kNotS98;
+        return std::nullopt;
+    }
+    if (version != '3') return texts::kUnsupportedVersion;
+    const auto devices = ReadHeaderField(image, S98Field::DeviceCount);
+    if (image.size < kVersion3HeaderSize || !devices) return texts::kNotS98;
+    if (*devices == 0) return std::nullopt;
+    if (*devices != 1) return texts::kWrongDevice;
+    const auto type = ReadHeaderField(image, S98Field::FirstDeviceType);
+    if (image.size < kVersion3DeviceHeaderSize || !type) return texts::kNotS98;
+    if (!IsAcceptedDeviceType(*type)) return texts::kWrongDevice;
+    return std::nullopt;
+}
+
+}  // namespace vemto

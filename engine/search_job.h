@@ -1,0 +1,22 @@
+#pragma once
+// The search job: one dropped file from path to result text.
+
+#include <string>
+#include <string_view>
+
+#include "engine/s98.h"
+
+namespace vemto {
+
+struct SearchResult {
+    std::u16string text;     // never empty
+    bool searchRan = false;  // the candidate search ran (found some or none)
+};
+
+// Loads the S98 file at `inputPath`, checks it, builds its event table, writes
+// one candidate file per loop candidate named after `outputBase` and, when
+// asked, the search log. Every outcome, failures included, is the returned text.
+SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view outputBase,
+                           const SearchSettings& settings, ResultList& results);
+
+}  // namespace vemto

@@ -1,0 +1,24 @@
+#pragma once
+// The engine's user-visible texts and the formats built from them.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vemto::texts {
+
+inline constexpr std::u16string_view kZero = u"0";
+inline constexpr std::u16string_view kCannotOpen = u"ファイルが開けませんでした:";  // + file-name part
+inline constexpr std::u16string_view kOutOfMemory = u"メモリが確保できませんでした";
+inline constexpr std::u16string_view kNotS98 = u"s98ファイルではありません";
+inline constexpr std::u16string_view kWrongDevice = u"OPNA/OPN/PSGのS98ファイルを指定してください";
+inline constexpr std::u16string_view kUnsupportedVersion = u"未対応のバージョンです";
+inline constexpr std::u16string_view kBadSearchTime = u"ループポイント検索時間設定が正しくありません";
+inline constexpr std::u16string_view kNoCandidate = u"ループポイント候補が見つかりませんでした";
+inline constexpr std::u16string_view kCandidatesFound = u"個所のループポイント候補が見つかりました";  // N + this
+
+inline constexpr std::u16string_view kUnknownCommand = u"謎のコマンド";  // + two lowercase hex digits
+inline constexpr std::u16string_view kCandidateWrittenHead = u"ループ候補位置を発見しました。";
+inline constexpr std::u16string_view kCandidateWrittenTail = u"ファイルとして出力します";
+
+}  // namespace vemto::texts

@@ -1,0 +1,167 @@
+#include <clocale>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/vemto_command.h"
+#include "tests/support/s98_builder.h"
+#include "tests/support/test_support.h"
+
+namespace vemto {
+namespace {
+
+using testing::ReadText;
+using testing::S98Builder;
+using testing::TempDir;
+using testing::WriteBytes;
+
+TEST(ParseVemtoArguments, FlagsValuesAndFiles) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string expected;  // start|length|channel|log|files, "-" for an absent flag
+    };
+    const auto describe = [](const VemtoOptions& o) {
+        switch (o.action) {
+            case VemtoOptions::Action::Help: return std::string("help");
+            case VemtoOptions::Action::Version: return std::string("version");
+            case VemtoOptions::Action::UsageError: return "usage: " + o.error;
+            case VemtoOptions::Action::Search: break;
+        }
+        std::string files;
+        for (const auto& f : o.files) files += "[" + f + "]";
+        return o.start.value_or("-") + "|" + o.length.value_or("-") + "|" + o.channel.value_or("-") + "|" +
+               (o.log ? "o" : "-") + "|" + files;
+    };
+    const Case cases[] = {
+        {{"-s", "30", "a.s98"}, "30|-|-|-|[a.s98]"},
+        {{"-s30", "-l5", "-c3", "-o", "a.s98", "b.s98"}, "30|5|3|o|[a.s98][b.s98]"},
+        {{"-s", "-2", "a.s98"}, "-2|-|-|-|[a.s98]"},
+        {{"-s", "", "a.s98"}, "|-|-|-|[a.s98]"},
+        {{"a.s98", "-s", "9"}, "9|-|-|-|[a.s98]"},
+        {{"-o", "--", "-s", "x"}, "-|-|-|o|[-s][x]"},
+        {{"-o", "-"}, "-|-|-|o|[-]"},
+        {{"-s1", "-s2", "a"}, "2|-|-|-|[a]"},
+        {{"a.s98"}, "-|-|-|-|[a.s98]"},
+        {{"-s", "30"}, "usage: no FILE given"},
+        {{}, "usage: no FILE given"},
+        {{"-s"}, "usage: option -s needs a value"},
+        {{"a.s98", "-c"}, "usage: option -c needs a value"},
+        {{"-x", "a.s98"}, "usage: unknown option -x"},
+        {{"-ofoo", "a.s98"}, "usage: unknown option -ofoo"},
+        {{"--start", "a.s98"}, "usage: unknown option --start"},
+        {{"-h"}, "help"},
+        {{"-s", "1", "--help", "a"}, "help"},
+        {{"--version"}, "version"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(describe(ParseVemtoArguments(c.args)), c.expected);
+}
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+Outcome Vemto(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int status = RunVemto(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::vector<uint8_t> SongBytes() {
+    auto builder = S98Builder::Version3({4});
+    const uint8_t regs[] = {0xA4, 0xA0, 0xA1};
+    for (int i = 0; i < 15; ++i) builder.Write(0, regs[i % 3], uint8_t(i % 3)).Wait(100);
+    return builder.End().Bytes();
+}
+
+TEST(RunVemto, PrintsTheWindowLinesAndWritesNextToTheInput) {
+    TempDir dir;
+    WriteBytes(dir / "song.s98", SongBytes());
+    const std::string path = (dir / "song.s98").string();
+    const Outcome run = Vemto({"-s", "9", "-l2", "-o", path});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "song.s98\n"
+              "ループ候補位置を発見しました。song.s98.0000.s98ファイルとして出力します\n"
+              "ループ候補位置を発見しました。song.s98.0001.s98ファイルとして出力します\n"
+              "ループ候補位置を発見しました。song.s98.0002.s98ファイルとして出力します\n"
+              "-> 3個所のループポイント候補が見つかりました\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"song.s98", "song.s98.0000.s98", "song.s98.0001.s98",
+                                                     "song.s98.0002.s98", "song.s98.log"}));
+}
+
+TEST(RunVemto, ExitStatusTellsWhetherEveryFileWasSearched) {
+    TempDir dir;
+    WriteBytes(dir / "song.s98", SongBytes());
+    WriteBytes(dir / "bad.s98", {'S', '9', '8', '2'});
+    const std::string song = (dir / "song.s98").string();
+    const std::string bad = (dir / "bad.s98").string();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{"-s9", song}, 0},                        // candidates found
+        {{"-s1", song}, 0},                        // searched, none found
+        {{"-s9", song, song}, 0},
+        {{"-s9", song, bad}, 1},                   // unsupported version
+        {{"-s9", (dir / "none.s98").string()}, 1}, // cannot open
+        {{"-s0", song}, 1},                        // start refused
+        {{"-o", song}, 1},                         // "0"
+        {{"-s99", song}, 1},                       // time setting
+        {{"-s9", "-c9", song}, 1},                 // channel refused
+    };
+    for (const Case& c : cases) EXPECT_EQ(Vemto(c.args).status, c.status) << c.args[0] << " " << c.args.back();
+}
+
+TEST(RunVemto, NoOptionFlagIsRefusedLikeTheWindowRefusesTheDrop) {
+    TempDir dir;
+    WriteBytes(dir / "song.s98", SongBytes());
+    const Outcome run = Vemto({(dir / "song.s98").string()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "オプションは最低一つ以上選択してください\n");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"song.s98"});
+}
+
+TEST(RunVemto, UsageHelpAndVersion) {
+    const Outcome none = Vemto({});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.out, "");
+    EXPECT_NE(none.err.find("usage: vemto [-s SEC] [-l SEC] [-c CH] [-o] [--] FILE..."), std::string::npos);
+    const Outcome unknown = Vemto({"-q", "a.s98"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("unknown option -q"), std::string::npos);
+    const Outcome help = Vemto({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: vemto"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+    const Outcome version = Vemto({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "vemto v0.05\n");
+}
+
+TEST(RunVemto, RefusalsAndTheZeroResult) {
+    const Outcome start = Vemto({"-s", "abc", "/nonexistent/a.s98"});
+    EXPECT_EQ(start.out, "a.s98\n-> 検索位置は必ず指定してください\n");
+    const Outcome channel = Vemto({"-s", "5", "-c", "9", "a.s98"});
+    EXPECT_EQ(channel.out, "a.s98\n-> チャンネルの指定が間違っています: 9\n");
+    const Outcome logOnly = Vemto({"-o", "/nonexistent/a.s98"});
+    EXPECT_EQ(logOnly.out, "a.s98\n-> 0\n");
+}
+
+TEST(RunVemto, NonUtf8FileNamesArePrintedAndUsedAsGiven) {
+    TempDir dir;
+    const std::string name = "\xFF\xFEsong.s98";
+    WriteBytes(dir.Path() / name, SongBytes());
+    const Outcome run = Vemto({"-s9", "-l2", (dir.Path() / name).string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.substr(0, name.size() + 1), name + "\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / (name + ".0000.s98")));
+}
+
+}  // namespace
+}  // namespace vemto

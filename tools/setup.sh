@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that vemto's build, tests and tools need.
+# Idempotent: installs only what is missing and says nothing when all is there.
+set -euo pipefail
+
+packages=(
+  # build and tests
+  cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev
+  # the Qt window, its Japanese font, and the headless desktop its tests use
+  qt6-base-dev fonts-ipafont-gothic xvfb x11-utils python3 python3-xlib
+  # fuzzing
+  clang libclang-rt-14-dev
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: once in a plain build, once more with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/setup.sh
+
+configure() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMTO_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir"
+}
+
+configure build -DVEMTO_BUILD_BENCH=ON
+ctest --test-dir build --output-on-failure -j"$(nproc)"
+
+configure build-asan -DVEMTO_SANITIZE=ON
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
