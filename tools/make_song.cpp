@@ -55,7 +55,6 @@ void AppendSection(vemto::testing::S98Builder& song, std::mt19937& random, int s
                 song.Write(0, uint8_t(2 * ch), uint8_t(value & 0xFF));
                 if (tick == 0) song.Write(0, uint8_t(2 * ch + 1), uint8_t(value >> 8));
             }
-            song.Tick();
             song.Wait(2);
         }
     }

@@ -1,0 +1,193 @@
+#include "qt/vemto_main.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScreen>
+#include <QUrl>
+
+#include "window/form_layout.h"
+
+TVEMTO_MAIN* VEMTO_MAIN = nullptr;
+
+namespace {
+
+QString ToQString(std::u16string_view text) { return QString::fromUtf16(text.data(), qsizetype(text.size())); }
+
+// Tahoma where it is installed, else the desktop's sans-serif, at the form's pixel height.
+QFont FormFont() {
+    QFont font = QFontDatabase::families().contains(QString::fromLatin1(vemto::form::kFontFamily))
+                     ? QFont(QString::fromLatin1(vemto::form::kFontFamily))
+                     : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(vemto::form::kFontPixelHeight);
+    return font;
+}
+
+// The local files of a drop, in the order the drag source lists them.
+QStringList LocalFiles(const QMimeData* mime) {
+    QStringList paths;
+    if (mime == nullptr || !mime->hasUrls()) return paths;
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile()) paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+class DroppedPaths final : public vemto::DroppedFiles {
+public:
+    explicit DroppedPaths(const QStringList& paths) : paths_(paths) {}
+    int32_t Count() const override { return int32_t(paths_.size()); }
+    std::u16string PathAt(int32_t index) const override { return paths_[index].toStdU16String(); }
+
+private:
+    QStringList paths_;
+};
+
+}  // namespace
+
+TVEMTO_MAIN::TVEMTO_MAIN(QWidget* parent) : QWidget(parent) {
+    using vemto::form::ControlKind;
+    setObjectName(QStringLiteral("VEMTO_MAIN"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFont(FormFont());
+    setBackgroundRole(QPalette::Button);  // the button-face colour
+    setAutoFillBackground(true);
+    resize(vemto::form::kClientWidth, vemto::form::kClientHeight);
+
+    LIST = new QListWidget(this);
+    LIST->setObjectName(QStringLiteral("LIST"));
+    LIST->setAcceptDrops(false);
+    LIST->setSelectionMode(QAbstractItemView::SingleSelection);
+    LIST->addItem(ToQString(vemto::window_texts::kListHint));
+
+    Panel = new QWidget(this);
+    Panel->setObjectName(QStringLiteral("Panel"));
+
+    QWidget* tabChain = nullptr;
+    for (const auto& control : vemto::form::kPanelControls) {
+        QWidget* widget = nullptr;
+        if (control.kind == ControlKind::CheckBox) {
+            auto* box = new QCheckBox(ToQString(control.text), Panel);
+            box->setChecked(control.checked);
+            widget = box;
+        } else {
+            auto* edit = new QLineEdit(ToQString(control.text), Panel);
+            edit->setAcceptDrops(false);  // dropped files go to the window, never into a field
+            widget = edit;
+        }
+        widget->setObjectName(QString::fromLatin1(control.name));
+        widget->setGeometry(control.left, control.top, control.width, control.height);
+        widget->setFocusPolicy(Qt::StrongFocus);
+    }
+    C_s = Panel->findChild<QCheckBox*>(QStringLiteral("C_s"));
+    C_l = Panel->findChild<QCheckBox*>(QStringLiteral("C_l"));
+    C_c = Panel->findChild<QCheckBox*>(QStringLiteral("C_c"));
+    C_o = Panel->findChild<QCheckBox*>(QStringLiteral("C_o"));
+    E_s = Panel->findChild<QLineEdit*>(QStringLiteral("E_s"));
+    E_l = Panel->findChild<QLineEdit*>(QStringLiteral("E_l"));
+    E_c = Panel->findChild<QLineEdit*>(QStringLiteral("E_c"));
+
+    // Tab order: the list, then the panel's controls in their tab order.
+    std::array<QWidget*, vemto::form::kPanelControls.size()> byTab{};
+    for (const auto& control : vemto::form::kPanelControls) {
+        byTab[size_t(control.tabOrder)] = Panel->findChild<QWidget*>(QString::fromLatin1(control.name));
+    }
+    tabChain = LIST;
+    for (QWidget* next : byTab) {
+        QWidget::setTabOrder(tabChain, next);
+        tabChain = next;
+    }
+
+    setWindowTitle(QApplication::applicationDisplayName());
+    setAcceptDrops(true);
+    VEMTO_MAIN = this;
+}
+
+TVEMTO_MAIN::~TVEMTO_MAIN() {
+    if (VEMTO_MAIN == this) VEMTO_MAIN = nullptr;
+}
+
+bool TVEMTO_MAIN::IsTicked(vemto::OptionBox box) const {
+    switch (box) {
+        case vemto::OptionBox::Start: return C_s->isChecked();
+        case vemto::OptionBox::Length: return C_l->isChecked();
+        case vemto::OptionBox::Channel: return C_c->isChecked();
+        case vemto::OptionBox::Log: return C_o->isChecked();
+    }
+    return false;
+}
+
+std::u16string TVEMTO_MAIN::FieldText(vemto::OptionField field) const {
+    switch (field) {
+        case vemto::OptionField::Start: return E_s->text().toStdU16String();
+        case vemto::OptionField::Length: return E_l->text().toStdU16String();
+        case vemto::OptionField::Channel: return E_c->text().toStdU16String();
+    }
+    return {};
+}
+
+void TVEMTO_MAIN::Append(std::u16string_view line) {
+    // addItem neither selects the new item nor scrolls the list.
+    LIST->addItem(ToQString(line));
+}
+
+void TVEMTO_MAIN::ShowRefusal(std::u16string_view text, std::u16string_view caption) {
+    QMessageBox box(QMessageBox::Critical, ToQString(caption), ToQString(text), QMessageBox::Ok, this);
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
+}
+
+void TVEMTO_MAIN::ProcessPendingMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // A drop that arrived meanwhile is handled whole before the earlier one goes on.
+    RunPendingDrops();
+}
+
+void TVEMTO_MAIN::RunPendingDrops() {
+    while (!pendingDrops_.empty()) {
+        const QStringList paths = std::move(pendingDrops_.front());
+        pendingDrops_.pop_front();
+        vemto::OnDropFiles(*this, DroppedPaths(paths));
+    }
+}
+
+void TVEMTO_MAIN::dragEnterEvent(QDragEnterEvent* event) {
+    if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TVEMTO_MAIN::dragMoveEvent(QDragMoveEvent* event) {
+    if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TVEMTO_MAIN::dropEvent(QDropEvent* event) {
+    const QStringList paths = LocalFiles(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    // Answer the drag source now; the files are handled from the event loop.
+    event->acceptProposedAction();
+    pendingDrops_.push_back(paths);
+    QMetaObject::invokeMethod(this, &TVEMTO_MAIN::RunPendingDrops, Qt::QueuedConnection);
+}
+
+void TVEMTO_MAIN::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Panel->setGeometry(0, 0, width(), vemto::form::kPanelHeight);
+    LIST->setGeometry(0, vemto::form::kPanelHeight, width(), qMax(0, height() - vemto::form::kPanelHeight));
+}
+
+void TVEMTO_MAIN::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (centred_) return;
+    centred_ = true;
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        const QRect frame = frameGeometry();
+        move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
+    }
+}

@@ -1,0 +1,237 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "qt/vemto_main.h"
+#include "tests/support/s98_builder.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using vemto::testing::S98Builder;
+using vemto::testing::TempDir;
+using vemto::testing::WriteBytes;
+
+// 15 writes one second apart repeating A B C: start 9 s, length 2 s find 3 candidates.
+std::vector<uint8_t> SongBytes() {
+    auto builder = S98Builder::Version1();
+    const uint8_t regs[] = {0xA4, 0xA0, 0xA1};
+    for (int i = 0; i < 15; ++i) builder.Write(0, regs[i % 3], uint8_t(i % 3)).Wait(100);
+    return builder.End().Bytes();
+}
+
+std::vector<std::string> Items(const QListWidget* list) {
+    std::vector<std::string> items;
+    for (int i = 0; i < list->count(); ++i) items.push_back(list->item(i)->text().toStdString());
+    return items;
+}
+
+// Delivers a real drag-enter and drop of `urls` to the window, then lets the
+// queued handling run. Returns whether the window accepted the drop.
+bool DropUrls(TVEMTO_MAIN& window, const QList<QUrl>& urls) {
+    QMimeData mime;
+    mime.setUrls(urls);
+    const QPointF at(100, 200);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drop);
+    const bool accepted = drop.isAccepted();
+    QCoreApplication::processEvents();
+    return accepted;
+}
+
+bool DropFiles(TVEMTO_MAIN& window, const std::vector<std::filesystem::path>& paths) {
+    QList<QUrl> urls;
+    for (const auto& path : paths) urls.append(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+    return DropUrls(window, urls);
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<TVEMTO_MAIN>();
+        window->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override { window.reset(); }
+    std::unique_ptr<TVEMTO_MAIN> window;
+};
+
+TEST_F(MainWindowTest, FormGeometryTextsAndInitialState) {
+    EXPECT_EQ(VEMTO_MAIN, window.get());
+    EXPECT_EQ(window->windowTitle().toStdString(), "vemto_GUI v0.05");
+    EXPECT_EQ(window->size(), QSize(469, 346));
+    EXPECT_EQ(window->Panel->geometry(), QRect(0, 0, 469, 81));
+    EXPECT_EQ(window->LIST->geometry(), QRect(0, 81, 469, 265));
+    struct Expected {
+        QWidget* control;
+        QRect geometry;
+        std::string text;
+    };
+    const Expected controls[] = {
+        {window->C_s, {8, 8, 361, 17}, "-sxx : xx秒の位置からループの検索を開始します。必ず指定してください"},
+        {window->C_l, {8, 24, 361, 17}, "-lxx : 開始位置からxx秒の間をループ検索データとします(default:1秒)"},
+        {window->E_s, {376, 7, 33, 21}, "0"},
+        {window->E_l, {376, 24, 33, 21}, "1"},
+        {window->C_c, {8, 40, 313, 17}, "-cxx : 特定のチャンネルデータのみでループ位置を検索します"},
+        {window->C_o, {8, 56, 289, 17}, "-o : ループ検索時のログを出力します"},
+        {window->E_c, {376, 41, 33, 21}, "0"},
+    };
+    for (const Expected& e : controls) {
+        ASSERT_NE(e.control, nullptr);
+        EXPECT_EQ(e.control->parentWidget(), window->Panel) << e.text;
+        EXPECT_EQ(e.control->geometry(), e.geometry) << e.text;
+        const auto* box = qobject_cast<QCheckBox*>(e.control);
+        const auto* edit = qobject_cast<QLineEdit*>(e.control);
+        EXPECT_EQ((box ? box->text() : edit->text()).toStdString(), e.text);
+    }
+    EXPECT_TRUE(window->C_s->isChecked());
+    EXPECT_FALSE(window->C_l->isChecked());
+    EXPECT_FALSE(window->C_c->isChecked());
+    EXPECT_FALSE(window->C_o->isChecked());
+    EXPECT_EQ(window->E_s->maxLength(), 32767);  // no limit beyond Qt's own
+    EXPECT_EQ(window->E_s->validator(), nullptr);
+    EXPECT_EQ(Items(window->LIST),
+              std::vector<std::string>{"*.s98をドロップするとループを検索して\"ファイル名.xxxx.s98\"で出力します"});
+    EXPECT_EQ(window->font().pixelSize(), 11);
+}
+
+TEST_F(MainWindowTest, TabOrderRunsFromTheListThroughThePanel) {
+    const std::vector<QWidget*> expected = {window->LIST, window->C_s, window->C_l, window->E_s,
+                                            window->E_l,  window->C_c, window->C_o, window->E_c};
+    QWidget* at = window->LIST;
+    for (size_t i = 1; i < expected.size(); ++i) {
+        at = at->nextInFocusChain();
+        while (at->focusPolicy() == Qt::NoFocus) at = at->nextInFocusChain();
+        EXPECT_EQ(at, expected[i]) << "tab stop " << i << " is " << at->objectName().toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, FrameHasMinimizeAndSystemMenuButNoMaximize) {
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(window->minimumSize(), QSize(0, 0));  // sizeable
+}
+
+TEST_F(MainWindowTest, ResizingKeepsThePanelAndGivesTheRestToTheList) {
+    window->resize(700, 500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->Panel->geometry(), QRect(0, 0, 700, 81));
+    EXPECT_EQ(window->LIST->geometry(), QRect(0, 81, 700, 419));
+    EXPECT_EQ(window->E_c->geometry(), QRect(376, 41, 33, 21));
+}
+
+TEST_F(MainWindowTest, SeveralFilesInOneDropInOrderWithTheirCandidates) {
+    TempDir dir;
+    WriteBytes(dir / "b.s98", SongBytes());
+    WriteBytes(dir / "a.s98", SongBytes());
+    window->E_s->setText(QStringLiteral("9"));
+    window->C_l->setChecked(true);
+    window->E_l->setText(QStringLiteral("2"));
+    ASSERT_TRUE(DropFiles(*window, {dir / "b.s98", dir / "a.s98"}));
+    const std::vector<std::string> expected = {
+        "*.s98をドロップするとループを検索して\"ファイル名.xxxx.s98\"で出力します",
+        "b.s98",
+        "ループ候補位置を発見しました。b.s98.0000.s98ファイルとして出力します",
+        "ループ候補位置を発見しました。b.s98.0001.s98ファイルとして出力します",
+        "ループ候補位置を発見しました。b.s98.0002.s98ファイルとして出力します",
+        "-> 3個所のループポイント候補が見つかりました",
+        "a.s98",
+        "ループ候補位置を発見しました。a.s98.0000.s98ファイルとして出力します",
+        "ループ候補位置を発見しました。a.s98.0001.s98ファイルとして出力します",
+        "ループ候補位置を発見しました。a.s98.0002.s98ファイルとして出力します",
+        "-> 3個所のループポイント候補が見つかりました",
+    };
+    EXPECT_EQ(Items(window->LIST), expected);
+    EXPECT_EQ(dir.Names().size(), 8u);
+    EXPECT_TRUE(std::filesystem::exists(dir / "a.s98.0002.s98"));
+    // Appending neither selects nor scrolls.
+    EXPECT_TRUE(window->LIST->selectedItems().isEmpty());
+    EXPECT_EQ(window->LIST->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(MainWindowTest, NoTickedBoxShowsTheErrorBoxAndTouchesNothing) {
+    TempDir dir;
+    WriteBytes(dir / "a.s98", SongBytes());
+    window->C_s->setChecked(false);
+    std::string caption, text;
+    int boxes = 0;
+    bool modal = false, errorIcon = false, oneOk = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        ++boxes;
+        caption = box->windowTitle().toStdString();
+        text = box->text().toStdString();
+        modal = box->isModal() && box->parentWidget() == window.get();
+        errorIcon = box->icon() == QMessageBox::Critical;
+        oneOk = box->buttons().size() == 1 && box->standardButtons() == QMessageBox::Ok;
+        box->accept();
+    });
+    closer.start(10);
+    ASSERT_TRUE(DropFiles(*window, {dir / "a.s98", dir / "b.s98"}));
+    closer.stop();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(caption, "エラー");
+    EXPECT_EQ(text, "オプションは最低一つ以上選択してください");
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(errorIcon);
+    EXPECT_TRUE(oneOk);
+    EXPECT_EQ(window->LIST->count(), 1);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.s98"});
+}
+
+TEST_F(MainWindowTest, OptionsAreReadAnewForEachFileOfOneDrop) {
+    TempDir dir;
+    WriteBytes(dir / "a.s98", SongBytes());
+    WriteBytes(dir / "b.s98", SongBytes());
+    window->C_l->setChecked(true);
+    window->E_l->setText(QStringLiteral("2"));
+    // The user types a start as soon as the first file's result shows.
+    QObject::connect(window->LIST->model(), &QAbstractItemModel::rowsInserted, window.get(), [this] {
+        if (window->LIST->count() == 3) window->E_s->setText(QStringLiteral("9"));
+    });
+    ASSERT_TRUE(DropFiles(*window, {dir / "a.s98", dir / "b.s98"}));
+    const auto items = Items(window->LIST);
+    ASSERT_GE(items.size(), 5u);
+    EXPECT_EQ(items[1], "a.s98");
+    EXPECT_EQ(items[2], "-> 検索位置は必ず指定してください");
+    EXPECT_EQ(items[3], "b.s98");
+    EXPECT_EQ(items.back(), "-> 3個所のループポイント候補が見つかりました");
+}
+
+TEST_F(MainWindowTest, ADropWithoutLocalFilesIsNotTaken) {
+    EXPECT_FALSE(DropUrls(*window, {QUrl(QStringLiteral("https://example.invalid/song.s98"))}));
+    QMimeData text;
+    text.setText(QStringLiteral("song.s98"));
+    QDragEnterEvent enter(QPoint(10, 100), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    EXPECT_EQ(window->LIST->count(), 1);
+}
+
+TEST_F(MainWindowTest, FieldsDoNotTakeDroppedFiles) {
+    EXPECT_FALSE(window->E_s->acceptDrops());
+    EXPECT_FALSE(window->E_l->acceptDrops());
+    EXPECT_FALSE(window->E_c->acceptDrops());
+    EXPECT_TRUE(window->acceptDrops());
+}
+
+}  // namespace

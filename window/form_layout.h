@@ -1,0 +1,42 @@
+#pragma once
+// The main window's form: size, controls, their places, tab order, initial
+// state and texts, in pixels at 96 dpi. Every face builds its window from this.
+
+#include <array>
+#include <string_view>
+
+#include "window/window_texts.h"
+
+namespace vemto::form {
+
+inline constexpr int kClientWidth = 469;
+inline constexpr int kClientHeight = 346;
+inline constexpr int kPanelHeight = 81;  // the panel keeps this height and the full width
+inline constexpr int kListItemHeight = 13;
+inline constexpr int kFontPixelHeight = 11;  // Tahoma 8 pt at 96 dpi
+inline constexpr std::string_view kFontFamily = "Tahoma";
+
+enum class ControlKind { CheckBox, Edit };
+
+// A control on the panel; the list and the panel themselves fill the form.
+struct PanelControl {
+    std::string_view name;
+    ControlKind kind;
+    int left, top, width, height;
+    int tabOrder;            // within the panel
+    bool checked;            // check boxes only
+    std::u16string_view text;
+};
+
+// In the order the form declares them.
+inline constexpr std::array<PanelControl, 7> kPanelControls = {{
+    {"C_s", ControlKind::CheckBox, 8, 8, 361, 17, 0, true, window_texts::kStartBox},
+    {"C_l", ControlKind::CheckBox, 8, 24, 361, 17, 1, false, window_texts::kLengthBox},
+    {"E_s", ControlKind::Edit, 376, 7, 33, 21, 2, false, u"0"},
+    {"E_l", ControlKind::Edit, 376, 24, 33, 21, 3, false, u"1"},
+    {"C_c", ControlKind::CheckBox, 8, 40, 313, 17, 4, false, window_texts::kChannelBox},
+    {"C_o", ControlKind::CheckBox, 8, 56, 289, 17, 5, false, window_texts::kLogBox},
+    {"E_c", ControlKind::Edit, 376, 41, 33, 21, 6, false, u"0"},
+}};
+
+}  // namespace vemto::form
