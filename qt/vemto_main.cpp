@@ -62,7 +62,8 @@ TVEMTO_MAIN::TVEMTO_MAIN(QWidget* parent) : QWidget(parent) {
     LIST->setObjectName(QStringLiteral("LIST"));
     LIST->setAcceptDrops(false);
     LIST->setSelectionMode(QAbstractItemView::SingleSelection);
-    LIST->addItem(ToQString(vemto::window_texts::kListHint));
+    LIST->setUniformItemSizes(true);
+    Append(vemto::window_texts::kListHint);
 
     Panel = new QWidget(this);
     Panel->setObjectName(QStringLiteral("Panel"));
@@ -131,8 +132,10 @@ std::u16string TVEMTO_MAIN::FieldText(vemto::OptionField field) const {
 }
 
 void TVEMTO_MAIN::Append(std::u16string_view line) {
-    // addItem neither selects the new item nor scrolls the list.
-    LIST->addItem(ToQString(line));
+    // Adding an item neither selects it nor scrolls the list.
+    auto* item = new QListWidgetItem(ToQString(line));
+    item->setSizeHint(QSize(0, vemto::form::kListItemHeight));
+    LIST->addItem(item);
 }
 
 void TVEMTO_MAIN::ShowRefusal(std::u16string_view text, std::u16string_view caption) {

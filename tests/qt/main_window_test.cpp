@@ -106,6 +106,7 @@ TEST_F(MainWindowTest, FormGeometryTextsAndInitialState) {
     EXPECT_EQ(window->E_s->validator(), nullptr);
     EXPECT_EQ(Items(window->LIST),
               std::vector<std::string>{"*.s98をドロップするとループを検索して\"ファイル名.xxxx.s98\"で出力します"});
+    EXPECT_EQ(window->LIST->visualItemRect(window->LIST->item(0)).height(), 13);
     EXPECT_EQ(window->font().pixelSize(), 11);
 }
 

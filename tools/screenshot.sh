@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Takes a screenshot of the vemto window under Xvfb, after a search, for the README.
+#   tools/screenshot.sh [OUT.png]     (default docs/vemto-window.png; build first)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-docs/vemto-window.png}
+source tools/xvfb_session.sh
+work=$(mktemp -d)
+trap 'stop_session; rm -rf "$work"' EXIT
+build/tools/make_song "$work/song.s98" --minutes 2 >/dev/null
+start_xvfb || { echo "screenshot: Xvfb cannot start" >&2; exit 1; }
+start_gui "$PWD/build/vemto_gui" "$work"
+/usr/bin/python3 "$X11_TOOLS" type "$VEMTO_TITLE" 392 17 100
+timeout 20 /usr/bin/python3 "$X11_TOOLS" drop "$VEMTO_TITLE" "$work/song.s98"
+sleep 1
+mkdir -p "$(dirname "$out")"
+/usr/bin/python3 "$X11_TOOLS" screenshot "$out" "$VEMTO_TITLE"
+echo "screenshot: $out"
