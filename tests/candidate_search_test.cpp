@@ -7,6 +7,7 @@
 
 #include "engine/candidate_search.h"
 #include "engine/event_table.h"
+#include "tests/support/direct_scan.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/test_support.h"
 
@@ -14,6 +15,7 @@ namespace vemto {
 namespace {
 
 using testing::CollectedLines;
+using testing::DirectScan;
 using testing::GetU32;
 using testing::PutU32;
 using testing::ReadBytes;
@@ -34,20 +36,6 @@ std::vector<PitchEvent> MakeTable(const std::vector<Write>& writes) {
                          int8_t(writes[i].data)});
     }
     return table;
-}
-
-// The direct scan, as the reference for what must match: every j < start - N,
-// a pre-test on the first entry, then all N entries.
-std::vector<int32_t> DirectScan(const std::vector<PitchEvent>& table, int32_t start, int32_t end) {
-    std::vector<int32_t> found;
-    const int32_t n = end - start;
-    for (int32_t j = 0; j < start - n; ++j) {
-        if (!SameWrite(table[size_t(j)], table[size_t(start)])) continue;
-        int32_t i = 0;
-        while (i < n && SameWrite(table[size_t(j + i)], table[size_t(start + i)])) ++i;
-        if (i == n) found.push_back(j);
-    }
-    return found;
 }
 
 class CollectedMatches final : public MatchSink {

@@ -10,7 +10,7 @@ trap 'stop_session; rm -rf "$work"' EXIT
 build/tools/make_song "$work/song.s98" --minutes 2 >/dev/null
 start_xvfb || { echo "screenshot: Xvfb cannot start" >&2; exit 1; }
 start_gui "$PWD/build/vemto_gui" "$work"
-/usr/bin/python3 "$X11_TOOLS" type "$VEMTO_TITLE" 392 17 100
+/usr/bin/python3 "$X11_TOOLS" type "$VEMTO_TITLE" 392 17 110
 timeout 20 /usr/bin/python3 "$X11_TOOLS" drop "$VEMTO_TITLE" "$work/song.s98"
 sleep 1
 mkdir -p "$(dirname "$out")"

@@ -16,8 +16,8 @@ if ! start_xvfb; then
   exit 77
 fi
 start_gui "$gui" "$work"
-# Start field: 100 s (the song's body repeats every 23.04 s from 6.72 s).
-/usr/bin/python3 "$X11_TOOLS" type "$VEMTO_TITLE" 392 17 100
+# Start field: 110 s (the body repeats every 24 s from 6.96 s: four earlier runs).
+/usr/bin/python3 "$X11_TOOLS" type "$VEMTO_TITLE" 392 17 110
 timeout 20 /usr/bin/python3 "$X11_TOOLS" drop "$VEMTO_TITLE" "$work/first.s98" "$work/second song.s98"
 
 for _ in $(seq 100); do
