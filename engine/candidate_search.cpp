@@ -33,9 +33,17 @@ void ScanWithPrefixTable(std::span<const PitchEvent> window, std::span<const Pit
         if (SameWrite(window[i], window[k])) ++k;
         border[i] = uint32_t(k);
     }
-    for (size_t t = 0, q = 0; t < text.size(); ++t) {
-        while (q > 0 && !SameWrite(text[t], window[q])) q = border[q - 1];
-        if (SameWrite(text[t], window[q])) ++q;
+    size_t q = 0;  // entries of the window matched so far
+    for (size_t t = 0; t < text.size(); ++t) {
+        if (q == 0) {
+            // Most positions fail on the first entry: skip them in a tight loop.
+            while (t < text.size() && !SameWrite(text[t], window[0])) ++t;
+            if (t == text.size()) return;
+            q = 1;
+        } else {
+            while (q > 0 && !SameWrite(text[t], window[q])) q = border[q - 1];
+            if (SameWrite(text[t], window[q])) ++q;
+        }
         if (q == n) {
             sink.OnMatch(int32_t(t + 1 - n));
             q = border[n - 1];

@@ -88,27 +88,46 @@ struct FillingVisitor {
     int32_t channel;
     size_t filled = 0;
     uint32_t ticks = 0;
+    uint32_t timeMs = 0;        // the time of `ticks`, computed when a write needs it
+    bool timeIsCurrent = true;  // 0 ticks are 0 ms
 
     void OnWrite(size_t at, uint8_t port, uint8_t reg, uint8_t data) {
         if (!IsKept(port, reg, data, channel)) return;
         assert(filled < table.size() && "filling pass found more writes than the counting pass");
         if (filled >= table.size()) return;
-        table[filled++] = PitchEvent{uint32_t(at), TicksToMs(ticks, numerator, denominator), int8_t(port),
-                                     int8_t(reg), int8_t(data)};
+        if (!timeIsCurrent) {
+            timeMs = TicksToMs(ticks, numerator, denominator);
+            timeIsCurrent = true;
+        }
+        table[filled++] = PitchEvent{uint32_t(at), timeMs, int8_t(port), int8_t(reg), int8_t(data)};
     }
-    void OnTicks(uint32_t n) { ticks += n; }
+    void OnTicks(uint32_t n) {
+        ticks += n;
+        timeIsCurrent = false;
+    }
     void OnUnknown(uint8_t) {}
 };
 
+// PitchRegisterList as a 256-entry set, built from the list at compile time,
+// so that the per-write test is one lookup instead of a scan of the list.
+struct RegisterSet {
+    bool member[256] = {};
+};
+
+constexpr RegisterSet MakePitchRegisterSet() {
+    RegisterSet set;
+    for (const uint8_t listed : PitchRegisterList) {
+        if (listed == 0xFF) break;
+        set.member[listed] = true;
+    }
+    return set;
+}
+
+constexpr RegisterSet kPitchRegisters = MakePitchRegisterSet();
+
 }  // namespace
 
-bool IsPitchRegister(uint8_t, uint8_t reg, uint8_t) {
-    for (const uint8_t listed : PitchRegisterList) {
-        if (listed == 0xFF) return false;
-        if (listed == reg) return true;
-    }
-    return false;
-}
+bool IsPitchRegister(uint8_t, uint8_t reg, uint8_t) { return kPitchRegisters.member[reg]; }
 
 bool IsChannelRegister(uint8_t port, uint8_t reg, uint8_t, int32_t channel) {
     if (channel == NoChannelFilter) return true;

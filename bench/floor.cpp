@@ -1,0 +1,68 @@
+// vemto_floor: the least work any correct loop finder must do for a given
+// result: read the input once, walk its command stream once (commands vary in
+// length, so finding the writes takes a walk), and write the same candidate
+// bytes. The benchmark script runs it with the cut and loop offsets that vemto found.
+//
+//   vemto_floor IN.s98 CUT LOOP...    writes IN.s98.0000.s98, IN.s98.0001.s98, ...
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/byte_reader.h"
+
+namespace {
+
+// Walks the stream once; returns the number of register writes so the walk is not optimised away.
+uint64_t WalkStream(const std::vector<uint8_t>& bytes, size_t at) {
+    uint64_t writes = 0;
+    vemto::ByteReader reader(bytes, at);
+    uint8_t command = 0, skip = 0;
+    while (reader.ReadU8(command) && command != 0xFD) {
+        if (command <= 0x01) {
+            if (!reader.Skip(2)) break;
+            ++writes;
+        } else if (command == 0xFE) {
+            while (reader.ReadU8(skip) && (skip & 0x80) != 0) {
+            }
+        }
+    }
+    return writes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: vemto_floor IN.s98 CUT LOOP...\n");
+        return 2;
+    }
+    std::FILE* in = std::fopen(argv[1], "rb");
+    if (in == nullptr) return 1;
+    std::fseek(in, 0, SEEK_END);
+    std::vector<uint8_t> bytes(size_t(std::ftell(in)));
+    std::fseek(in, 0, SEEK_SET);
+    if (std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size()) return 1;
+    std::fclose(in);
+
+    const uint32_t dump = vemto::LoadU32LE(bytes, 0x14).value_or(0);
+    const uint64_t writes = WalkStream(bytes, dump);
+    const uint32_t cut = uint32_t(std::strtoul(argv[2], nullptr, 0));
+    const uint32_t tag = bytes[3] == '3' ? vemto::LoadU32LE(bytes, 0x10).value_or(0) : 0;
+    if (tag != 0) vemto::StoreU32LE(bytes, 0x10, cut + 1);
+    for (int i = 3; i < argc; ++i) {
+        vemto::StoreU32LE(bytes, 0x18, uint32_t(std::strtoul(argv[i], nullptr, 0)));
+        char number[16];
+        std::snprintf(number, sizeof number, ".%04d.s98", i - 3);
+        std::FILE* out = std::fopen((std::string(argv[1]) + number).c_str(), "wb");
+        if (out == nullptr) return 1;
+        std::fwrite(bytes.data(), 1, cut, out);
+        std::fputc(0xFD, out);
+        if (tag != 0) std::fwrite(bytes.data() + tag, 1, bytes.size() - tag, out);
+        if (std::fclose(out) != 0) return 1;
+    }
+    std::printf("%llu writes walked\n", static_cast<unsigned long long>(writes));
+    return 0;
+}
