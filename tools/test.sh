@@ -7,13 +7,13 @@ tools/setup.sh
 
 configure() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMTO_WERROR=ON "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMTO_WERROR=ON -DVEMTO_BUILD_GUI=ON "$@" >/dev/null
   cmake --build "$dir"
 }
 
-configure build -DVEMTO_BUILD_BENCH=ON
+configure build -DVEMTO_SANITIZE=OFF -DVEMTO_BUILD_BENCH=ON
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 
-configure build-asan -DVEMTO_SANITIZE=ON
+configure build-asan -DVEMTO_SANITIZE=ON -DVEMTO_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
