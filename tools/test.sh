@@ -17,3 +17,6 @@ ctest --test-dir build --output-on-failure -j"$(nproc)"
 configure build-asan -DVEMTO_SANITIZE=ON -DVEMTO_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+
+# Replays every kept fuzz input, then fuzzes each target briefly.
+tools/fuzz.sh 20

@@ -1,0 +1,52 @@
+// The two decoding passes and the lookup on arbitrary bytes: the counting pass
+// counts exactly what the filling pass writes, every entry is a whole register
+// write inside the file, and the lookup returns an index within the table.
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "engine/event_table.h"
+
+namespace {
+
+class NoLines final : public vemto::ResultList {
+public:
+    void Append(std::u16string_view) override {}
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 3) return -1;
+    const int32_t channel = data[0] % 10 == 9 ? vemto::NoChannelFilter : data[0] % 10;
+    const uint32_t numerator = data[1] % 4 == 0 ? 10 : data[1];
+    const uint32_t denominator = data[2] % 4 == 0 ? 1000 : uint32_t(data[2]) * 7 + 1;
+    std::vector<uint8_t> file(data + 3, data + size);
+    // The stream begins at the dump-data offset when the file names one, else at 0.
+    const uint32_t dump = file.size() >= 0x18 ? (uint32_t(file[0x14]) | uint32_t(file[0x15]) << 8) % (file.size() + 2) : 0;
+    vemto::S98Image image{file, int32_t(file.size())};
+    const std::span<const uint8_t> stream = std::span<const uint8_t>(file).subspan(std::min<size_t>(dump, file.size()));
+
+    NoLines lines;
+    const int32_t count = vemto::CountPitchEvents(stream, channel, lines);
+    if (count < 0) std::abort();
+    const vemto::PitchEvent sentinel{0xFFFFFFFF, 0xFFFFFFFF, -1, -1, -1};
+    std::vector<vemto::PitchEvent> table(size_t(count) + 2, sentinel);
+    vemto::FillEventTable(image, dump, table, numerator, denominator, channel);
+    for (size_t i = 0; i < table.size(); ++i) {
+        const bool written = table[i].offset != sentinel.offset;
+        if (written != (i < size_t(count))) std::abort();
+        if (!written) continue;
+        const uint32_t at = table[i].offset;
+        if (at < dump || uint64_t(at) + 3 > file.size() || file[at] > 0x01) std::abort();
+        if (i > 0 && table[i - 1].offset >= at) std::abort();
+        if (!vemto::IsPitchRegister(file[at], file[at + 1], file[at + 2])) std::abort();
+        if (!vemto::IsChannelRegister(file[at], file[at + 1], file[at + 2], channel)) std::abort();
+    }
+    for (const int32_t target : {0, 1, 1000, -1, int32_t(size * 10)}) {
+        const int32_t index = vemto::FindEventAtTime(std::span(table).first(size_t(count)), target, count);
+        if (index < 0 || index > count) std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (ASan + UBSan), replays every kept
+# input, then fuzzes each target for a fixed time.
+#   tools/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]     (default 20 s, all targets)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-20}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(search_job decoding options)
+
+CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMTO_BUILD_FUZZ=ON \
+  -DVEMTO_SANITIZE=ON -DVEMTO_BUILD_GUI=OFF -DVEMTO_BUILD_TESTS=OFF -DVEMTO_WERROR=ON >/dev/null
+cmake --build build-fuzz
+build-fuzz/fuzz/make_seeds build-fuzz/seeds
+
+for target in "${targets[@]}"; do
+  binary=build-fuzz/fuzz/fuzz_$target
+  corpus=build-fuzz/corpus/$target
+  artifacts=build-fuzz/artifacts/$target/
+  mkdir -p "$corpus" "$artifacts"
+  # Every input that ever failed, and the seeds, must pass as they are.
+  kept=(fuzz/regressions/"$target"/* build-fuzz/seeds/"$target"/*)
+  existing=()
+  for f in "${kept[@]}"; do [ -f "$f" ] && existing+=("$f"); done
+  "$binary" -runs=1 "${existing[@]}" 2>&1 | tail -n 1
+  echo "fuzz_$target: ${seconds} s"
+  "$binary" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$artifacts" "$corpus" build-fuzz/seeds/"$target" fuzz/regressions/"$target" 2>&1 |
+    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)|ERROR|SUMMARY|Test unit written' || true
+  if ls "$artifacts" | grep -q .; then
+    echo "fuzz_$target found failing inputs in $artifacts" >&2
+    exit 1
+  fi
+done
