@@ -20,3 +20,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 # Replays every kept fuzz input, then fuzzes each target briefly.
 tools/fuzz.sh 20
+
+# VEMTO_COVERAGE=1 tools/test.sh also prints the line coverage of the engine and window logic.
+if [ "${VEMTO_COVERAGE:-0}" = 1 ]; then tools/coverage.sh; fi
