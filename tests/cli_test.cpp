@@ -153,6 +153,7 @@ TEST(RunVemto, RefusalsAndTheZeroResult) {
     EXPECT_EQ(logOnly.out, "a.s98\n-> 0\n");
 }
 
+#ifndef _WIN32
 TEST(RunVemto, NonUtf8FileNamesArePrintedAndUsedAsGiven) {
     TempDir dir;
     const std::string name = "\xFF\xFEsong.s98";
@@ -162,6 +163,7 @@ TEST(RunVemto, NonUtf8FileNamesArePrintedAndUsedAsGiven) {
     EXPECT_EQ(run.out.substr(0, name.size() + 1), name + "\n");
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / (name + ".0000.s98")));
 }
+#endif
 
 }  // namespace
 }  // namespace vemto

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "engine/search_job.h"
 #include "tests/support/s98_builder.h"
@@ -154,6 +156,7 @@ TEST(HostileInput, StreamsOfOneKindOfByte) {
     RunChecked(endless);
 }
 
+#ifndef _WIN32
 // Runs `job` in a child process; returns what it wrote to the pipe given to it.
 template <class Job>
 std::string InChild(Job&& job) {
@@ -263,6 +266,7 @@ TEST(FailingOutput, AFullFileSystemKeepsOnlyWholeFiles) {
     EXPECT_LT(names.size(), 4u);  // something did not fit
     EXPECT_EQ(ReadBytes(mountPoint / "song.s98"), song);
 }
+#endif
 
 }  // namespace
 }  // namespace vemto

@@ -1,9 +1,12 @@
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "engine/search_job.h"
 #include "tests/support/s98_builder.h"
@@ -130,12 +133,15 @@ TEST(RunLoopSearch, TheInputIsNeverWritten) {
     TempDir dir;
     const auto song = Song(S98Builder::Version3({4})).Tag("[S98]title=t").Bytes();
     WriteBytes(dir / "song.s98", song);
-    std::filesystem::last_write_time(dir / "song.s98", std::filesystem::file_time_type{});
+    // A day back, so that any write would show in the time whatever its resolution.
+    std::filesystem::last_write_time(dir / "song.s98",
+                                     std::filesystem::last_write_time(dir / "song.s98") - std::chrono::hours(24));
+    const auto modified = std::filesystem::last_write_time(dir / "song.s98");
     CollectedLines lines;
     const std::u16string path = U16(dir / "song.s98");
     EXPECT_TRUE(RunLoopSearch(path, path, Settings(9000, 2000, true), lines).searchRan);
     EXPECT_EQ(ReadBytes(dir / "song.s98"), song);
-    EXPECT_EQ(std::filesystem::last_write_time(dir / "song.s98"), std::filesystem::file_time_type{});
+    EXPECT_EQ(std::filesystem::last_write_time(dir / "song.s98"), modified);
 }
 
 TEST(RunLoopSearch, UnknownCommandLinesComeBeforeTheCandidateLines) {
@@ -146,6 +152,7 @@ TEST(RunLoopSearch, UnknownCommandLinesComeBeforeTheCandidateLines) {
     EXPECT_EQ(run.lines[0], "謎のコマンド1a");
 }
 
+#ifndef _WIN32
 TEST(RunLoopSearch, WhatCannotBeReadAsAWholeFileIsAnOpenFailure) {
     TempDir dir;
     CollectedLines lines;
@@ -178,6 +185,7 @@ TEST(RunLoopSearch, OpenFailureNamesTheFileWithoutItsFolders) {
     const std::u16string path = u"/no/such/folder/曲:x.s98";
     EXPECT_EQ(ToUtf8(RunLoopSearch(path, path, Settings(1000, 1000), lines).text), "ファイルが開けませんでした:曲:x.s98");
 }
+#endif
 
 }  // namespace
 }  // namespace vemto

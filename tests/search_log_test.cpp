@@ -71,6 +71,7 @@ TEST(SearchLog, ALongTableIsWrittenWhole) {
     EXPECT_EQ(ReadText(dir / "long.s98.log"), expected);
 }
 
+#ifndef _WIN32
 TEST(SearchLog, FileNameLineUsesTheLocaleCharset) {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     TempDir dir;
@@ -84,6 +85,7 @@ TEST(SearchLog, FileNameLineUsesTheLocaleCharset) {
     }
     std::setlocale(LC_ALL, saved.c_str());
 }
+#endif
 
 TEST(SearchLog, ALogThatCannotBeCreatedIsNotReported) {
     TempDir dir;

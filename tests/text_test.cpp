@@ -19,8 +19,15 @@ TEST(FileNamePart, TakesTheTextAfterTheLastSlash) {
         {u"rel/dir/曲.s98", u"曲.s98"},
         {u"dir/", u""},
         {u"", u""},
+#ifdef _WIN32
+        // Windows paths end their folders and drives with '\\', '/' or ':'.
+        {u"C:\\music\\song.s98", u"song.s98"},
+        {u"C:song.s98", u"song.s98"},
+        {u"a\\b:c.s98", u"c.s98"},
+#else
         // On POSIX a backslash and a colon are ordinary name characters.
         {u"a\\b:c.s98", u"a\\b:c.s98"},
+#endif
     };
     for (const Case& c : cases) EXPECT_EQ(FileNamePart(c.path), c.name) << ToUtf8(c.path);
 }
@@ -62,6 +69,7 @@ TEST(Utf8, LoneSurrogatesThatNoByteStandsFor) {
     EXPECT_EQ(ToUtf8(std::u16string(u"\xD800x")), "\xEF\xBF\xBDx");
 }
 
+#ifndef _WIN32
 // Restores the process locale when a test changed it.
 class LocaleGuard {
 public:
@@ -87,6 +95,9 @@ TEST(ToNarrowCharset, Utf8LocaleKeepsTheCharacters) {
     EXPECT_EQ(ToNarrowCharset(u"曲.s98"), "\xE6\x9B\xB2.s98");
     EXPECT_EQ(ToNarrowCharset(u"\U0001F3B5"), "\xF0\x9F\x8E\xB5");
 }
+#else
+TEST(ToNarrowCharset, AnsiCodePageKeepsAscii) { EXPECT_EQ(ToNarrowCharset(u"song.s98"), "song.s98"); }
+#endif
 
 }  // namespace
 }  // namespace vemto

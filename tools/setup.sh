@@ -10,6 +10,10 @@ packages=(
   qt6-base-dev fonts-ipafont-gothic xvfb x11-utils python3 python3-xlib
   # fuzzing
   clang libclang-rt-14-dev
+  # the icon, drawn from its SVG
+  librsvg2-bin
+  # the 32-bit Windows program, its tests under Wine, and its resource check
+  g++-mingw-w64-i686-posix mingw-w64-i686-dev wine wine32:i386 icoutils
 )
 
 missing=()
@@ -22,5 +26,7 @@ done
 
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# Wine's 32-bit half comes from the i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then dpkg --add-architecture i386; fi
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -18,6 +18,9 @@ configure build-asan -DVEMTO_SANITIZE=ON -DVEMTO_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
 
+# The 32-bit Windows programs: cross-built, tested under Wine, checked.
+tools/test_windows.sh
+
 # Replays every kept fuzz input, then fuzzes each target briefly.
 tools/fuzz.sh 20
 

@@ -20,6 +20,15 @@
 
 namespace vemto::testing {
 
+// The engine's UTF-16 form of a path.
+inline std::u16string U16(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return path.u16string();
+#else
+    return FromUtf8(path.string());
+#endif
+}
+
 class TempDir {
 public:
     TempDir() {
@@ -43,7 +52,7 @@ public:
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-            names.push_back(entry.path().filename().string());
+            names.push_back(ToUtf8(U16(entry.path().filename())));
         }
         std::sort(names.begin(), names.end());
         return names;
@@ -68,7 +77,6 @@ inline std::string ReadText(const std::filesystem::path& path) {
     return {bytes.begin(), bytes.end()};
 }
 
-inline std::u16string U16(const std::filesystem::path& path) { return FromUtf8(path.string()); }
 
 // Keeps every line appended, as UTF-8 for readable test failures.
 class CollectedLines final : public ResultList {

@@ -1,0 +1,199 @@
+// The Win32 window: built for real, handed WM_DROPFILES with in-memory drop
+// handles, read back through its controls.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/s98_builder.h"
+#include "tests/support/test_support.h"
+#include "win32/vemto_main.h"
+
+namespace {
+
+using vemto::testing::S98Builder;
+using vemto::testing::TempDir;
+using vemto::testing::WriteBytes;
+
+std::vector<uint8_t> SongBytes() {
+    auto builder = S98Builder::Version1();
+    const uint8_t regs[] = {0xA4, 0xA0, 0xA1};
+    for (int i = 0; i < 15; ++i) builder.Write(0, regs[i % 3], uint8_t(i % 3)).Wait(100);
+    return builder.End().Bytes();
+}
+
+std::string Utf8(const std::wstring& text) { return vemto::ToUtf8(std::u16string(text.begin(), text.end())); }
+
+std::string Text(HWND window) {
+    std::wstring text(size_t(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(size_t(GetWindowTextW(window, text.data(), int(text.size()))));
+    return Utf8(text);
+}
+
+std::vector<std::string> Items(HWND list) {
+    std::vector<std::string> items;
+    const int count = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        std::wstring item(size_t(SendMessageW(list, LB_GETTEXTLEN, WPARAM(i), 0)) + 1, L'\0');
+        item.resize(size_t(SendMessageW(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(item.data()))));
+        items.push_back(Utf8(item));
+    }
+    return items;
+}
+
+RECT PlaceInParent(HWND control) {
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// A drop handle as the shell makes it: DROPFILES, then the wide paths, each
+// ending in a zero, and one more zero.
+HDROP MakeDrop(const std::vector<std::wstring>& paths) {
+    std::wstring list;
+    for (const auto& path : paths) list += path + L'\0';
+    list += L'\0';
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+std::wstring Wide(const std::filesystem::path& path) { return path.wstring(); }
+
+class Win32WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = std::make_unique<TVEMTO_MAIN>(GetModuleHandleW(nullptr), L"vemto_GUI v0.05");
+        form->refusalBox = [this](HWND owner, const std::wstring& text, const std::wstring& caption) {
+            refusals.push_back(Utf8(text) + " / " + Utf8(caption) + (owner == form->Handle() ? " / owned" : ""));
+        };
+    }
+    void Drop(const std::vector<std::wstring>& paths) {
+        SendMessageW(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
+    }
+    std::unique_ptr<TVEMTO_MAIN> form;
+    std::vector<std::string> refusals;
+};
+
+TEST_F(Win32WindowTest, FormGeometryTextsAndInitialState) {
+    EXPECT_EQ(VEMTO_MAIN, form.get());
+    EXPECT_EQ(Text(form->Handle()), "vemto_GUI v0.05");
+    RECT client{};
+    GetClientRect(form->Handle(), &client);
+    EXPECT_EQ(client.right - client.left, 469);
+    EXPECT_EQ(client.bottom - client.top, 346);
+    const LONG style = GetWindowLongW(form->Handle(), GWL_STYLE);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_TRUE(style & WS_THICKFRAME);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    struct Expected {
+        HWND control;
+        RECT place;
+        std::string text;
+    };
+    const Expected controls[] = {
+        {form->Panel, {0, 0, 469, 81}, ""},
+        {form->C_s, {8, 8, 369, 25}, "-sxx : xx秒の位置からループの検索を開始します。必ず指定してください"},
+        {form->C_l, {8, 24, 369, 41}, "-lxx : 開始位置からxx秒の間をループ検索データとします(default:1秒)"},
+        {form->E_s, {376, 7, 409, 28}, "0"},
+        {form->E_l, {376, 24, 409, 45}, "1"},
+        {form->C_c, {8, 40, 321, 57}, "-cxx : 特定のチャンネルデータのみでループ位置を検索します"},
+        {form->C_o, {8, 56, 297, 73}, "-o : ループ検索時のログを出力します"},
+        {form->E_c, {376, 41, 409, 62}, "0"},
+    };
+    for (const Expected& e : controls) {
+        const RECT place = PlaceInParent(e.control);
+        EXPECT_EQ(place.left, e.place.left) << e.text;
+        EXPECT_EQ(place.top, e.place.top) << e.text;
+        EXPECT_EQ(place.right, e.place.right) << e.text;
+        EXPECT_EQ(place.bottom, e.place.bottom) << e.text;
+        EXPECT_EQ(Text(e.control), e.text);
+    }
+    EXPECT_EQ(SendMessageW(form->C_s, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(form->C_l, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_EQ(SendMessageW(form->C_c, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_EQ(SendMessageW(form->C_o, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    const RECT list = PlaceInParent(form->LIST);
+    EXPECT_EQ(list.top, 81);
+    EXPECT_EQ(list.bottom, 346);
+    EXPECT_EQ(list.right, 469);
+    EXPECT_EQ(SendMessageW(form->LIST, LB_GETITEMHEIGHT, 0, 0), 13);
+    EXPECT_EQ(Items(form->LIST),
+              std::vector<std::string>{"*.s98をドロップするとループを検索して\"ファイル名.xxxx.s98\"で出力します"});
+    // Tab order: the list, then the panel's controls.
+    HWND order[] = {form->C_s, form->C_l, form->E_s, form->E_l, form->C_c, form->C_o, form->E_c};
+    HWND at = GetWindow(form->C_s, GW_HWNDFIRST);
+    for (HWND expected : order) {
+        EXPECT_EQ(at, expected);
+        at = GetWindow(at, GW_HWNDNEXT);
+    }
+}
+
+TEST_F(Win32WindowTest, ResizingKeepsThePanelAndGivesTheRestToTheList) {
+    RECT frame{0, 0, 700, 500};
+    AdjustWindowRectEx(&frame, DWORD(GetWindowLongW(form->Handle(), GWL_STYLE)), FALSE, 0);
+    SetWindowPos(form->Handle(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    const RECT panel = PlaceInParent(form->Panel);
+    const RECT list = PlaceInParent(form->LIST);
+    EXPECT_EQ(panel.right, 700);
+    EXPECT_EQ(panel.bottom, 81);
+    EXPECT_EQ(list.top, 81);
+    EXPECT_EQ(list.right, 700);
+    EXPECT_EQ(list.bottom, 500);
+}
+
+TEST_F(Win32WindowTest, SeveralFilesInOneDrop) {
+    TempDir dir;
+    WriteBytes(dir / "b.s98", SongBytes());
+    WriteBytes(dir / "a.s98", SongBytes());
+    SetWindowTextW(form->E_s, L"9");
+    SendMessageW(form->C_l, BM_SETCHECK, BST_CHECKED, 0);
+    SetWindowTextW(form->E_l, L"2");
+    Drop({Wide(dir / "b.s98"), Wide(dir / "a.s98")});
+    const auto items = Items(form->LIST);
+    ASSERT_EQ(items.size(), 11u);
+    EXPECT_EQ(items[1], "b.s98");
+    EXPECT_EQ(items[2], "ループ候補位置を発見しました。b.s98.0000.s98ファイルとして出力します");
+    EXPECT_EQ(items[5], "-> 3個所のループポイント候補が見つかりました");
+    EXPECT_EQ(items[6], "a.s98");
+    EXPECT_EQ(items[10], "-> 3個所のループポイント候補が見つかりました");
+    EXPECT_TRUE(std::filesystem::exists(dir / "a.s98.0002.s98"));
+    EXPECT_EQ(SendMessageW(form->LIST, LB_GETCURSEL, 0, 0), LB_ERR);  // nothing selected
+    EXPECT_EQ(SendMessageW(form->LIST, LB_GETTOPINDEX, 0, 0), 0);     // not scrolled
+    EXPECT_TRUE(refusals.empty());
+}
+
+TEST_F(Win32WindowTest, NoTickedBoxShowsTheRefusalOnceAndTouchesNothing) {
+    TempDir dir;
+    WriteBytes(dir / "a.s98", SongBytes());
+    SendMessageW(form->C_s, BM_SETCHECK, BST_UNCHECKED, 0);
+    Drop({Wide(dir / "a.s98"), Wide(dir / "b.s98")});
+    EXPECT_EQ(refusals, std::vector<std::string>{"オプションは最低一つ以上選択してください / エラー / owned"});
+    EXPECT_EQ(Items(form->LIST).size(), 1u);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.s98"});
+}
+
+TEST_F(Win32WindowTest, PathsLongerThanMaxPathAreFetchedWhole) {
+    SendMessageW(form->C_o, BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageW(form->C_s, BM_SETCHECK, BST_CHECKED, 0);
+    SetWindowTextW(form->E_s, L"5");
+    const std::wstring name(120, L'n');
+    const std::wstring path = L"C:\\" + std::wstring(200, L'd') + L"\\" + name + L".s98";
+    Drop({path});
+    const auto items = Items(form->LIST);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[1], Utf8(name) + ".s98");
+    EXPECT_EQ(items[2], "-> ファイルが開けませんでした:" + Utf8(name) + ".s98");
+}
+
+}  // namespace

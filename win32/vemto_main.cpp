@@ -1,0 +1,250 @@
+#include "win32/vemto_main.h"
+
+#include <shellapi.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "engine/text.h"
+#include "window/form_layout.h"
+
+TVEMTO_MAIN* VEMTO_MAIN = nullptr;
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"TVEMTO_MAIN";
+constexpr wchar_t kPanelClass[] = L"TPanel";
+constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN;
+
+std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+std::u16string Utf16(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
+
+std::wstring WindowText(HWND window) {
+    std::wstring text(size_t(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(size_t(GetWindowTextW(window, text.data(), int(text.size()))));
+    return text;
+}
+
+template <class Action>
+void ShowingExceptions(Action&& action) {
+    try {
+        action();
+    } catch (const std::exception& error) {
+        ShowException(Wide(vemto::FromUtf8(error.what())));
+    } catch (...) {
+        ShowException(std::wstring());
+    }
+}
+
+LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* form = reinterpret_cast<TVEMTO_MAIN*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (form == nullptr || form->Handle() != window) return DefWindowProcW(window, message, wParam, lParam);
+    // No exception may cross the system's call back into the message loop.
+    LRESULT result = 0;
+    ShowingExceptions([&] { result = form->Dispatch(message, wParam, lParam); });
+    return result;
+}
+
+void RegisterClasses(HINSTANCE instance) {
+    WNDCLASSEXW form{};
+    form.cbSize = sizeof form;
+    form.lpfnWndProc = FormProc;
+    form.hInstance = instance;
+    form.hIcon = LoadIconW(instance, L"MAINICON");
+    form.hIconSm = form.hIcon;
+    form.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    form.lpszClassName = kFormClass;
+    RegisterClassExW(&form);  // fails harmlessly when already registered
+
+    WNDCLASSEXW panel{};
+    panel.cbSize = sizeof panel;
+    panel.lpfnWndProc = DefWindowProcW;
+    panel.hInstance = instance;
+    panel.hCursor = form.hCursor;
+    panel.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    panel.lpszClassName = kPanelClass;
+    RegisterClassExW(&panel);
+}
+
+// The paths of a drop, fetched in full whatever their length.
+class DropPaths final : public vemto::DroppedFiles {
+public:
+    explicit DropPaths(HDROP drop) : drop_(drop) {}
+    int32_t Count() const override { return int32_t(DragQueryFileW(drop_, 0xFFFFFFFF, nullptr, 0)); }
+    std::u16string PathAt(int32_t index) const override {
+        const UINT length = DragQueryFileW(drop_, UINT(index), nullptr, 0);
+        std::wstring path(size_t(length) + 1, L'\0');
+        path.resize(DragQueryFileW(drop_, UINT(index), path.data(), length + 1));
+        return Utf16(path);
+    }
+
+private:
+    HDROP drop_;
+};
+
+}  // namespace
+
+TVEMTO_MAIN::TVEMTO_MAIN(HINSTANCE instance, std::wstring_view caption) {
+    RegisterClasses(instance);
+    // The frame around a client area of the form's size, centred on the work area.
+    RECT frame{0, 0, vemto::form::kClientWidth, vemto::form::kClientHeight};
+    AdjustWindowRectEx(&frame, kFormStyle, FALSE, 0);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int left = work.left + (work.right - work.left - width) / 2;
+    const int top = work.top + (work.bottom - work.top - height) / 2;
+    handle_ = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, std::wstring(caption).c_str(), kFormStyle, left, top,
+                              width, height, nullptr, nullptr, instance, this);
+    if (handle_ == nullptr) throw std::runtime_error("the main window could not be created");
+    font_ = CreateFontW(-vemto::form::kFontPixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+    CreateControls(instance);
+    Layout();
+    refusalBox = [](HWND owner, const std::wstring& text, const std::wstring& boxCaption) {
+        MessageBoxW(owner, text.c_str(), boxCaption.c_str(), MB_ICONERROR);
+    };
+    DragAcceptFiles(handle_, TRUE);
+    VEMTO_MAIN = this;
+}
+
+TVEMTO_MAIN::~TVEMTO_MAIN() {
+    if (VEMTO_MAIN == this) VEMTO_MAIN = nullptr;
+    if (handle_ != nullptr) {
+        SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+        DestroyWindow(handle_);
+    }
+    if (font_ != nullptr) DeleteObject(font_);
+}
+
+void TVEMTO_MAIN::CreateControls(HINSTANCE instance) {
+    using vemto::form::ControlKind;
+    // Creation order is tab order: the list, then the panel and its controls by their tab order.
+    LIST = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
+                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, 0,
+                           vemto::form::kPanelHeight, vemto::form::kClientWidth,
+                           vemto::form::kClientHeight - vemto::form::kPanelHeight, handle_, nullptr, instance, nullptr);
+    Panel = CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, L"", WS_CHILD | WS_VISIBLE, 0, 0,
+                            vemto::form::kClientWidth, vemto::form::kPanelHeight, handle_, nullptr, instance, nullptr);
+    for (HWND window : {LIST, Panel}) SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SendMessageW(LIST, LB_SETITEMHEIGHT, 0, vemto::form::kListItemHeight);
+    Append(vemto::window_texts::kListHint);
+
+    for (int tab = 0; tab < int(vemto::form::kPanelControls.size()); ++tab) {
+        for (const auto& control : vemto::form::kPanelControls) {
+            if (control.tabOrder != tab) continue;
+            const bool box = control.kind == ControlKind::CheckBox;
+            HWND window = CreateWindowExW(box ? 0 : WS_EX_CLIENTEDGE, box ? L"BUTTON" : L"EDIT",
+                                          Wide(control.text).c_str(),
+                                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | (box ? BS_AUTOCHECKBOX : ES_AUTOHSCROLL),
+                                          control.left, control.top, control.width, control.height, Panel, nullptr,
+                                          instance, nullptr);
+            SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+            if (box) SendMessageW(window, BM_SETCHECK, control.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+            const std::string_view name = control.name;
+            HWND* slot = name == "C_s" ? &C_s : name == "C_l" ? &C_l : name == "E_s" ? &E_s : name == "E_l" ? &E_l
+                       : name == "C_c" ? &C_c : name == "C_o" ? &C_o : &E_c;
+            *slot = window;
+        }
+    }
+}
+
+void TVEMTO_MAIN::Layout() {
+    RECT client{};
+    GetClientRect(handle_, &client);
+    const int width = client.right - client.left;
+    const int height = client.bottom - client.top;
+    MoveWindow(Panel, 0, 0, width, vemto::form::kPanelHeight, TRUE);
+    MoveWindow(LIST, 0, vemto::form::kPanelHeight, width, height > vemto::form::kPanelHeight ? height - vemto::form::kPanelHeight : 0, TRUE);
+}
+
+bool TVEMTO_MAIN::IsTicked(vemto::OptionBox box) const {
+    HWND window = box == vemto::OptionBox::Start    ? C_s
+                  : box == vemto::OptionBox::Length ? C_l
+                  : box == vemto::OptionBox::Channel ? C_c
+                                                     : C_o;
+    return SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+std::u16string TVEMTO_MAIN::FieldText(vemto::OptionField field) const {
+    HWND window = field == vemto::OptionField::Start ? E_s : field == vemto::OptionField::Length ? E_l : E_c;
+    return Utf16(WindowText(window));
+}
+
+void TVEMTO_MAIN::Append(std::u16string_view line) {
+    // LB_ADDSTRING appends without selecting or scrolling (the list is unsorted).
+    SendMessageW(LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(line).c_str()));
+}
+
+void TVEMTO_MAIN::ShowRefusal(std::u16string_view text, std::u16string_view caption) {
+    refusalBox(handle_, Wide(text), Wide(caption));
+}
+
+void TVEMTO_MAIN::ProcessPendingMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(int(message.wParam));  // leave it for the message loop
+            return;
+        }
+        if (!IsDialogMessageW(handle_, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+LRESULT TVEMTO_MAIN::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_DROPFILES:
+            OnDropFiles(reinterpret_cast<HDROP>(wParam));
+            return 0;
+        case WM_SIZE:
+            if (Panel != nullptr) Layout();
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        case WM_NCDESTROY: {
+            const LRESULT result = DefWindowProcW(handle_, message, wParam, lParam);
+            handle_ = nullptr;  // the user closed the window: nothing left to destroy
+            return result;
+        }
+        default:
+            return DefWindowProcW(handle_, message, wParam, lParam);
+    }
+}
+
+void TVEMTO_MAIN::OnDropFiles(HDROP drop) {
+    struct Release {
+        HDROP drop;
+        ~Release() { DragFinish(drop); }
+    } release{drop};
+    vemto::OnDropFiles(*this, DropPaths(drop));
+}
+
+void ShowException(const std::wstring& message) {
+    MessageBoxW(VEMTO_MAIN != nullptr ? VEMTO_MAIN->Handle() : nullptr, message.c_str(),
+                Wide(vemto::window_texts::kTitle).c_str(), MB_ICONERROR | MB_OK);
+}
+
+int RunVemtoGui(HINSTANCE instance) {
+    ShowingExceptions([&] {
+        TVEMTO_MAIN form(instance, Wide(vemto::window_texts::kTitle));
+        ShowWindow(form.Handle(), SW_SHOWNORMAL);
+        UpdateWindow(form.Handle());
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (IsDialogMessageW(form.Handle(), &message)) continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    });
+    return 0;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The main window on Win32: the form TVEMTO_MAIN, a thin face over the shared
+// window logic, realised with plain windows: a frame, a panel with the option
+// controls, and a list box.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "window/main_window_logic.h"
+
+class TVEMTO_MAIN final : public vemto::WindowControls {
+public:
+    // Creates the window with `caption` and registers it for dropped files;
+    // throws std::runtime_error when Windows refuses a window.
+    TVEMTO_MAIN(HINSTANCE instance, std::wstring_view caption);
+    ~TVEMTO_MAIN() override;
+    TVEMTO_MAIN(const TVEMTO_MAIN&) = delete;
+    TVEMTO_MAIN& operator=(const TVEMTO_MAIN&) = delete;
+
+    HWND Handle() const { return handle_; }
+
+    // WindowControls
+    bool IsTicked(vemto::OptionBox box) const override;
+    std::u16string FieldText(vemto::OptionField field) const override;
+    void Append(std::u16string_view line) override;
+    void ShowRefusal(std::u16string_view text, std::u16string_view caption) override;
+    void ProcessPendingMessages() override;
+
+    // The window's message dispatch: WM_DROPFILES goes to OnDropFiles.
+    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    // Handles a drop and releases its handle.
+    void OnDropFiles(HDROP drop);
+
+    // Shows the refusal box; tests replace it so that no modal box waits for a user.
+    std::function<void(HWND owner, const std::wstring& text, const std::wstring& caption)> refusalBox;
+
+    HWND LIST = nullptr;
+    HWND Panel = nullptr;
+    HWND C_s = nullptr;
+    HWND C_l = nullptr;
+    HWND E_s = nullptr;
+    HWND E_l = nullptr;
+    HWND C_c = nullptr;
+    HWND C_o = nullptr;
+    HWND E_c = nullptr;
+
+private:
+    void CreateControls(HINSTANCE instance);
+    void Layout();
+
+    HWND handle_ = nullptr;
+    HFONT font_ = nullptr;
+};
+
+// The one main window, set while it exists.
+extern TVEMTO_MAIN* VEMTO_MAIN;
+
+// Shows an exception's message in a box captioned with the title (empty text for one of another kind).
+void ShowException(const std::wstring& message);
+
+// Start-up: title, main window, message loop. Returns 0 on every path.
+int RunVemtoGui(HINSTANCE instance);
