@@ -18,7 +18,8 @@ for target in "${targets[@]}"; do
   binary=build-fuzz/fuzz/fuzz_$target
   corpus=build-fuzz/corpus/$target
   artifacts=build-fuzz/artifacts/$target/
-  mkdir -p "$corpus" "$artifacts"
+  # fuzz/regressions/TARGET holds the inputs that once failed, named after what they showed.
+  mkdir -p "$corpus" "$artifacts" fuzz/regressions/"$target"
   # Every input that ever failed, and the seeds, must pass as they are.
   kept=(fuzz/regressions/"$target"/* build-fuzz/seeds/"$target"/*)
   existing=()

@@ -5,6 +5,7 @@
 #                       program with a time limit; stop_wine ends the wineserver.
 
 export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export HOME=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
 WINE_TIMEOUT=${WINE_TIMEOUT:-600}
 
 start_wine() {
