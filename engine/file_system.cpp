@@ -19,6 +19,20 @@ namespace {
 
 constexpr uint64_t kMaxImageSize = uint64_t(std::numeric_limits<int32_t>::max());
 
+// Takes the buffer for a file of `size` bytes; on failure sets the status
+// (TooLarge for a size that does not fit a signed 32-bit count) and returns false.
+bool TakeBufferFor(uint64_t size, FileContents& result) {
+    if (size > kMaxImageSize) {
+        result.status = ReadStatus::TooLarge;
+        return false;
+    }
+    if (!result.bytes.Allocate(size_t(size))) {
+        result.status = ReadStatus::OutOfMemory;
+        return false;
+    }
+    return true;
+}
+
 #ifndef _WIN32
 // Owns a POSIX file descriptor.
 class FileDescriptor {
@@ -58,14 +72,7 @@ FileContents ReadWholeFile(std::u16string_view path) {
     } closer{file};
     struct _stat64 info{};
     if (_fstat64(_fileno(file), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return result;
-    if (uint64_t(info.st_size) > kMaxImageSize) {
-        result.status = ReadStatus::TooLarge;
-        return result;
-    }
-    if (!result.bytes.Allocate(size_t(info.st_size))) {
-        result.status = ReadStatus::OutOfMemory;
-        return result;
-    }
+    if (!TakeBufferFor(uint64_t(info.st_size), result)) return result;
     auto span = result.bytes.Span();
     if (std::fread(span.data(), 1, span.size(), file) != span.size()) {
         result.bytes = CBuffer<uint8_t>();
@@ -83,14 +90,7 @@ FileContents ReadWholeFile(std::u16string_view path) {
     if (fd.Get() < 0) return result;
     struct stat info{};
     if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return result;
-    if (uint64_t(info.st_size) > kMaxImageSize) {
-        result.status = ReadStatus::TooLarge;
-        return result;
-    }
-    if (!result.bytes.Allocate(size_t(info.st_size))) {
-        result.status = ReadStatus::OutOfMemory;
-        return result;
-    }
+    if (!TakeBufferFor(uint64_t(info.st_size), result)) return result;
     auto span = result.bytes.Span();
     size_t done = 0;
     while (done < span.size()) {

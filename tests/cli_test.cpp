@@ -13,6 +13,7 @@ namespace vemto {
 namespace {
 
 using testing::ReadText;
+using testing::RepeatingSong;
 using testing::S98Builder;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -69,16 +70,9 @@ Outcome Vemto(std::vector<std::string> args) {
     return {status, out.str(), err.str()};
 }
 
-std::vector<uint8_t> SongBytes() {
-    auto builder = S98Builder::Version3({4});
-    const uint8_t regs[] = {0xA4, 0xA0, 0xA1};
-    for (int i = 0; i < 15; ++i) builder.Write(0, regs[i % 3], uint8_t(i % 3)).Wait(100);
-    return builder.End().Bytes();
-}
-
 TEST(RunVemto, PrintsTheWindowLinesAndWritesNextToTheInput) {
     TempDir dir;
-    WriteBytes(dir / "song.s98", SongBytes());
+    WriteBytes(dir / "song.s98", RepeatingSong(S98Builder::Version3({4})).Bytes());
     const std::string path = (dir / "song.s98").string();
     const Outcome run = Vemto({"-s", "9", "-l2", "-o", path});
     EXPECT_EQ(run.status, 0);
@@ -95,7 +89,7 @@ TEST(RunVemto, PrintsTheWindowLinesAndWritesNextToTheInput) {
 
 TEST(RunVemto, ExitStatusTellsWhetherEveryFileWasSearched) {
     TempDir dir;
-    WriteBytes(dir / "song.s98", SongBytes());
+    WriteBytes(dir / "song.s98", RepeatingSong(S98Builder::Version3({4})).Bytes());
     WriteBytes(dir / "bad.s98", {'S', '9', '8', '2'});
     const std::string song = (dir / "song.s98").string();
     const std::string bad = (dir / "bad.s98").string();
@@ -119,7 +113,7 @@ TEST(RunVemto, ExitStatusTellsWhetherEveryFileWasSearched) {
 
 TEST(RunVemto, NoOptionFlagIsRefusedLikeTheWindowRefusesTheDrop) {
     TempDir dir;
-    WriteBytes(dir / "song.s98", SongBytes());
+    WriteBytes(dir / "song.s98", RepeatingSong(S98Builder::Version3({4})).Bytes());
     const Outcome run = Vemto({(dir / "song.s98").string()});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
@@ -157,7 +151,7 @@ TEST(RunVemto, RefusalsAndTheZeroResult) {
 TEST(RunVemto, NonUtf8FileNamesArePrintedAndUsedAsGiven) {
     TempDir dir;
     const std::string name = "\xFF\xFEsong.s98";
-    WriteBytes(dir.Path() / name, SongBytes());
+    WriteBytes(dir.Path() / name, RepeatingSong(S98Builder::Version3({4})).Bytes());
     const Outcome run = Vemto({"-s9", "-l2", (dir.Path() / name).string()});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.substr(0, name.size() + 1), name + "\n");

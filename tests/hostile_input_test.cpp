@@ -25,17 +25,11 @@ using testing::CollectedLines;
 using testing::GetU32;
 using testing::PutU32;
 using testing::ReadBytes;
+using testing::RepeatingSong;
 using testing::S98Builder;
 using testing::TempDir;
 using testing::U16;
 using testing::WriteBytes;
-
-// 15 writes one second apart repeating A B C; start 9 s, length 2 s: three candidates.
-S98Builder Song(S98Builder builder) {
-    const uint8_t regs[] = {0xA4, 0xA0, 0xA1};
-    for (int i = 0; i < 15; ++i) builder.Write(0, regs[i % 3], uint8_t(i % 3)).Write(0, 0x28, 0xF0).Wait(100);
-    return builder.End();
-}
 
 const SearchSettings kSettings{9000, 2000, NoChannelFilter, true};
 
@@ -89,7 +83,7 @@ Outcome RunChecked(const std::vector<uint8_t>& bytes, const SearchSettings& sett
 }
 
 TEST(HostileInput, EveryTruncationOfAValidFile) {
-    for (const auto& full : {Song(S98Builder::Version1()).Bytes(), Song(S98Builder::Version3({4})).Tag("[S98]t").Bytes()}) {
+    for (const auto& full : {RepeatingSong(S98Builder::Version1()).Bytes(), RepeatingSong(S98Builder::Version3({4})).Tag("[S98]t").Bytes()}) {
         for (size_t length = 0; length <= full.size(); ++length) {
             SCOPED_TRACE("length " + std::to_string(length));
             RunChecked(std::vector<uint8_t>(full.begin(), full.begin() + std::ptrdiff_t(length)));
@@ -98,7 +92,7 @@ TEST(HostileInput, EveryTruncationOfAValidFile) {
 }
 
 TEST(HostileInput, HeaderOffsetsAnywhere) {
-    const auto song = Song(S98Builder::Version3({4})).Tag("[S98]t").Bytes();
+    const auto song = RepeatingSong(S98Builder::Version3({4})).Tag("[S98]t").Bytes();
     const uint32_t size = uint32_t(song.size());
     const uint32_t dump = GetU32(song, 0x14);
     struct Case {
@@ -148,7 +142,7 @@ TEST(HostileInput, StreamsOfOneKindOfByte) {
         EXPECT_EQ(outcome.lines.size(), c.unknownLines);
     }
     // Long tick counts: six and more bytes, and one that never ends.
-    auto longTicks = Song(S98Builder::Version1().Raw({0xFE, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01})).Bytes();
+    auto longTicks = RepeatingSong(S98Builder::Version1().Raw({0xFE, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01})).Bytes();
     EXPECT_EQ(RunChecked(longTicks).text, "3個所のループポイント候補が見つかりました");
     auto endless = S98Builder::Version1().Write(0, 0xA0, 1).Bytes();
     endless.push_back(0xFE);
@@ -190,7 +184,7 @@ std::string RunAndDescribe(const std::filesystem::path& input) {
 
 TEST(FailingOutput, FilesBeyondTheFileSizeLimitAreRemovedAndNotReported) {
     TempDir dir;
-    const auto song = Song(S98Builder::Version3({4})).Tag(std::string(3000, 't')).Bytes();
+    const auto song = RepeatingSong(S98Builder::Version3({4})).Tag(std::string(3000, 't')).Bytes();
     WriteBytes(dir / "song.s98", song);
     const auto modified = std::filesystem::last_write_time(dir / "song.s98");
     // Candidates are the prefix plus a 3000-byte tag: over a 2000-byte limit.
@@ -209,7 +203,7 @@ TEST(FailingOutput, FilesBeyondTheFileSizeLimitAreRemovedAndNotReported) {
 
 TEST(FailingOutput, AReadOnlyFolderGetsNoFiles) {
     TempDir dir;
-    const auto song = Song(S98Builder::Version1()).Bytes();
+    const auto song = RepeatingSong(S98Builder::Version1()).Bytes();
     WriteBytes(dir / "song.s98", song);
     std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
                                                  std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
@@ -225,7 +219,7 @@ TEST(FailingOutput, AReadOnlyFolderGetsNoFiles) {
 
 TEST(FailingOutput, ANameTooLongForTheFileSystem) {
     TempDir dir;
-    const auto song = Song(S98Builder::Version1()).Bytes();
+    const auto song = RepeatingSong(S98Builder::Version1()).Bytes();
     // 250 characters: the input and its log fit in NAME_MAX (255), the candidates do not.
     const std::string name = std::string(246, 'n') + ".s98";
     WriteBytes(dir / name, song);
@@ -248,7 +242,7 @@ TEST(FailingOutput, AFullFileSystemKeepsOnlyWholeFiles) {
         ~Unmount() { ::umount(at.c_str()); }
     } unmount{mountPoint};
     // A 20 KB tag makes each candidate about 20 KB: the third or fourth file no longer fits.
-    const auto song = Song(S98Builder::Version3({4})).Tag(std::string(20000, 't')).Bytes();
+    const auto song = RepeatingSong(S98Builder::Version3({4})).Tag(std::string(20000, 't')).Bytes();
     WriteBytes(mountPoint / "song.s98", song);
     const std::string said = RunAndDescribe(mountPoint / "song.s98");
     EXPECT_EQ(said.substr(0, said.find('\n')), "3個所のループポイント候補が見つかりました");

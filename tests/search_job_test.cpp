@@ -17,19 +17,11 @@ namespace {
 
 using testing::CollectedLines;
 using testing::ReadBytes;
+using testing::RepeatingSong;
 using testing::S98Builder;
 using testing::TempDir;
 using testing::U16;
 using testing::WriteBytes;
-
-// 15 writes one second apart, repeating A B C: entry i sounds at i seconds.
-S98Builder Song(S98Builder builder, int writes = 15) {
-    const uint8_t regs[] = {0xA4, 0xA0, 0xA1};
-    for (int i = 0; i < writes; ++i) {
-        builder.Write(0, regs[i % 3], uint8_t(0x10 + i % 3)).Write(0, 0x28, 0xF0).Wait(100);
-    }
-    return builder.End();
-}
 
 SearchSettings Settings(int32_t startMs, int32_t windowMs, bool log = false, int32_t channel = NoChannelFilter) {
     return SearchSettings{startMs, windowMs, channel, log};
@@ -52,11 +44,11 @@ JobRun RunJob(const std::vector<uint8_t>* input, const SearchSettings& settings,
 }
 
 TEST(RunLoopSearch, EveryOutcomeHasItsText) {
-    const auto song = Song(S98Builder::Version3({4})).Bytes();
-    const auto v1 = Song(S98Builder::Version1()).Bytes();
-    const auto twoDevices = Song(S98Builder::Version3({4, 4})).Bytes();
-    const auto opm = Song(S98Builder::Version3({5})).Bytes();
-    const auto noDevice = Song(S98Builder::Version3()).Bytes();
+    const auto song = RepeatingSong(S98Builder::Version3({4})).Bytes();
+    const auto v1 = RepeatingSong(S98Builder::Version1()).Bytes();
+    const auto twoDevices = RepeatingSong(S98Builder::Version3({4, 4})).Bytes();
+    const auto opm = RepeatingSong(S98Builder::Version3({5})).Bytes();
+    const auto noDevice = RepeatingSong(S98Builder::Version3()).Bytes();
     auto lowerMagic = song;
     lowerMagic[0] = 's';
     auto version2 = song;
@@ -119,7 +111,7 @@ TEST(RunLoopSearch, EveryOutcomeHasItsText) {
 }
 
 TEST(RunLoopSearch, WritesCandidatesAndTheLogNextToTheInput) {
-    const auto song = Song(S98Builder::Version3({4})).Tag("[S98]title=t").Bytes();
+    const auto song = RepeatingSong(S98Builder::Version3({4})).Tag("[S98]title=t").Bytes();
     const JobRun run = RunJob(&song, Settings(9000, 2000, true));
     EXPECT_EQ(run.files, (std::vector<std::string>{"song.s98", "song.s98.0000.s98", "song.s98.0001.s98",
                                                    "song.s98.0002.s98", "song.s98.log"}));
@@ -131,7 +123,7 @@ TEST(RunLoopSearch, WritesCandidatesAndTheLogNextToTheInput) {
 
 TEST(RunLoopSearch, TheInputIsNeverWritten) {
     TempDir dir;
-    const auto song = Song(S98Builder::Version3({4})).Tag("[S98]title=t").Bytes();
+    const auto song = RepeatingSong(S98Builder::Version3({4})).Tag("[S98]title=t").Bytes();
     WriteBytes(dir / "song.s98", song);
     // A day back, so that any write would show in the time whatever its resolution.
     std::filesystem::last_write_time(dir / "song.s98",
@@ -145,8 +137,7 @@ TEST(RunLoopSearch, TheInputIsNeverWritten) {
 }
 
 TEST(RunLoopSearch, UnknownCommandLinesComeBeforeTheCandidateLines) {
-    auto builder = S98Builder::Version1().Raw({0x1A});
-    const auto song = Song(builder).Bytes();
+    const auto song = RepeatingSong(S98Builder::Version1().Raw({0x1A})).Bytes();
     const JobRun run = RunJob(&song, Settings(9000, 2000));
     ASSERT_EQ(run.lines.size(), 4u);
     EXPECT_EQ(run.lines[0], "謎のコマンド1a");
@@ -169,7 +160,7 @@ TEST(RunLoopSearch, WhatCannotBeReadAsAWholeFileIsAnOpenFailure) {
 
 TEST(RunLoopSearch, AFileOfTwoGigabytesIsRefusedWithoutBeingRead) {
     TempDir dir;
-    const auto song = Song(S98Builder::Version1()).Bytes();
+    const auto song = RepeatingSong(S98Builder::Version1()).Bytes();
     WriteBytes(dir / "huge.s98", song);
     std::error_code error;
     std::filesystem::resize_file(dir / "huge.s98", uint64_t(1) << 31, error);  // sparse

@@ -12,6 +12,7 @@
 namespace vemto {
 namespace {
 
+using testing::RepeatingSong;
 using testing::S98Builder;
 using testing::TempDir;
 using testing::U16;
@@ -130,17 +131,9 @@ TEST(ReadSearchSettings, BoxesFieldsDefaultsAndRefusals) {
     }
 }
 
-// 15 writes one second apart repeating A B C: start 9 s and 2 s find 3 candidates.
-std::vector<uint8_t> SongBytes() {
-    auto builder = S98Builder::Version1();
-    const uint8_t regs[] = {0xA4, 0xA0, 0xA1};
-    for (int i = 0; i < 15; ++i) builder.Write(0, regs[i % 3], uint8_t(i % 3)).Wait(100);
-    return builder.End().Bytes();
-}
-
 TEST(OnDropFiles, NoTickedBoxRefusesTheWholeDropOnce) {
     TempDir dir;
-    WriteBytes(dir / "a.s98", SongBytes());
+    WriteBytes(dir / "a.s98", RepeatingSong(S98Builder::Version1()).Bytes());
     FakeWindow window;
     window.fields = {{OptionField::Start, u"9"}};
     const DropReport report = OnDropFiles(window, Paths({U16(dir / "a.s98"), U16(dir / "b.s98")}));
@@ -153,7 +146,7 @@ TEST(OnDropFiles, NoTickedBoxRefusesTheWholeDropOnce) {
 
 TEST(OnDropFiles, EachFileGetsItsNameTheEngineLinesAndItsResult) {
     TempDir dir;
-    WriteBytes(dir / "a.s98", SongBytes());
+    WriteBytes(dir / "a.s98", RepeatingSong(S98Builder::Version1()).Bytes());
     WriteBytes(dir / "c.s98", {'n', 'o', 'p', 'e'});
     FakeWindow window;
     window.ticked = {{OptionBox::Start, true}, {OptionBox::Length, true}};
@@ -183,8 +176,8 @@ TEST(OnDropFiles, EachFileGetsItsNameTheEngineLinesAndItsResult) {
 
 TEST(OnDropFiles, OptionsAreReadAnewForEachFile) {
     TempDir dir;
-    WriteBytes(dir / "a.s98", SongBytes());
-    WriteBytes(dir / "b.s98", SongBytes());
+    WriteBytes(dir / "a.s98", RepeatingSong(S98Builder::Version1()).Bytes());
+    WriteBytes(dir / "b.s98", RepeatingSong(S98Builder::Version1()).Bytes());
     FakeWindow window;
     window.ticked = {{OptionBox::Start, true}, {OptionBox::Length, true}};
     window.fields = {{OptionField::Start, u"0"}, {OptionField::Length, u"2"}};
@@ -224,7 +217,7 @@ TEST(OnDropFiles, ADropOfNoFilesAppendsNothing) {
 
 TEST(ProcessDroppedFile, ARefusedOptionNeverOpensTheFile) {
     TempDir dir;
-    WriteBytes(dir / "a.s98", SongBytes());
+    WriteBytes(dir / "a.s98", RepeatingSong(S98Builder::Version1()).Bytes());
     FakeWindow window;
     window.ticked = {{OptionBox::Start, true}, {OptionBox::Channel, true}, {OptionBox::Log, true}};
     window.fields = {{OptionField::Start, u"9"}, {OptionField::Channel, u"9"}};

@@ -14,22 +14,16 @@
 #include <gtest/gtest.h>
 
 #include "qt/vemto_main.h"
+#include "tests/support/form_expectations.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
+using vemto::testing::RepeatingSong;
 using vemto::testing::S98Builder;
 using vemto::testing::TempDir;
 using vemto::testing::WriteBytes;
-
-// 15 writes one second apart repeating A B C: start 9 s, length 2 s find 3 candidates.
-std::vector<uint8_t> SongBytes() {
-    auto builder = S98Builder::Version1();
-    const uint8_t regs[] = {0xA4, 0xA0, 0xA1};
-    for (int i = 0; i < 15; ++i) builder.Write(0, regs[i % 3], uint8_t(i % 3)).Wait(100);
-    return builder.End().Bytes();
-}
 
 std::vector<std::string> Items(const QListWidget* list) {
     std::vector<std::string> items;
@@ -76,36 +70,19 @@ TEST_F(MainWindowTest, FormGeometryTextsAndInitialState) {
     EXPECT_EQ(window->size(), QSize(469, 346));
     EXPECT_EQ(window->Panel->geometry(), QRect(0, 0, 469, 81));
     EXPECT_EQ(window->LIST->geometry(), QRect(0, 81, 469, 265));
-    struct Expected {
-        QWidget* control;
-        QRect geometry;
-        std::string text;
-    };
-    const Expected controls[] = {
-        {window->C_s, {8, 8, 361, 17}, "-sxx : xx秒の位置からループの検索を開始します。必ず指定してください"},
-        {window->C_l, {8, 24, 361, 17}, "-lxx : 開始位置からxx秒の間をループ検索データとします(default:1秒)"},
-        {window->E_s, {376, 7, 33, 21}, "0"},
-        {window->E_l, {376, 24, 33, 21}, "1"},
-        {window->C_c, {8, 40, 313, 17}, "-cxx : 特定のチャンネルデータのみでループ位置を検索します"},
-        {window->C_o, {8, 56, 289, 17}, "-o : ループ検索時のログを出力します"},
-        {window->E_c, {376, 41, 33, 21}, "0"},
-    };
-    for (const Expected& e : controls) {
-        ASSERT_NE(e.control, nullptr);
-        EXPECT_EQ(e.control->parentWidget(), window->Panel) << e.text;
-        EXPECT_EQ(e.control->geometry(), e.geometry) << e.text;
-        const auto* box = qobject_cast<QCheckBox*>(e.control);
-        const auto* edit = qobject_cast<QLineEdit*>(e.control);
-        EXPECT_EQ((box ? box->text() : edit->text()).toStdString(), e.text);
+    for (const auto& e : vemto::testing::kExpectedPanel) {
+        auto* control = window->Panel->findChild<QWidget*>(QString::fromLatin1(e.name));
+        ASSERT_NE(control, nullptr) << e.name;
+        EXPECT_EQ(control->parentWidget(), window->Panel) << e.name;
+        EXPECT_EQ(control->geometry(), QRect(e.left, e.top, e.width, e.height)) << e.name;
+        const auto* box = qobject_cast<QCheckBox*>(control);
+        const auto* edit = qobject_cast<QLineEdit*>(control);
+        EXPECT_EQ((box ? box->text() : edit->text()).toStdString(), e.text) << e.name;
+        EXPECT_EQ(box != nullptr && box->isChecked(), e.checked) << e.name;
     }
-    EXPECT_TRUE(window->C_s->isChecked());
-    EXPECT_FALSE(window->C_l->isChecked());
-    EXPECT_FALSE(window->C_c->isChecked());
-    EXPECT_FALSE(window->C_o->isChecked());
     EXPECT_EQ(window->E_s->maxLength(), 32767);  // no limit beyond Qt's own
     EXPECT_EQ(window->E_s->validator(), nullptr);
-    EXPECT_EQ(Items(window->LIST),
-              std::vector<std::string>{"*.s98をドロップするとループを検索して\"ファイル名.xxxx.s98\"で出力します"});
+    EXPECT_EQ(Items(window->LIST), std::vector<std::string>{vemto::testing::kExpectedHint});
     EXPECT_EQ(window->LIST->visualItemRect(window->LIST->item(0)).height(), 13);
     EXPECT_EQ(window->font().pixelSize(), 11);
 }
@@ -140,14 +117,14 @@ TEST_F(MainWindowTest, ResizingKeepsThePanelAndGivesTheRestToTheList) {
 
 TEST_F(MainWindowTest, SeveralFilesInOneDropInOrderWithTheirCandidates) {
     TempDir dir;
-    WriteBytes(dir / "b.s98", SongBytes());
-    WriteBytes(dir / "a.s98", SongBytes());
+    WriteBytes(dir / "b.s98", RepeatingSong(S98Builder::Version1()).Bytes());
+    WriteBytes(dir / "a.s98", RepeatingSong(S98Builder::Version1()).Bytes());
     window->E_s->setText(QStringLiteral("9"));
     window->C_l->setChecked(true);
     window->E_l->setText(QStringLiteral("2"));
     ASSERT_TRUE(DropFiles(*window, {dir / "b.s98", dir / "a.s98"}));
     const std::vector<std::string> expected = {
-        "*.s98をドロップするとループを検索して\"ファイル名.xxxx.s98\"で出力します",
+        vemto::testing::kExpectedHint,
         "b.s98",
         "ループ候補位置を発見しました。b.s98.0000.s98ファイルとして出力します",
         "ループ候補位置を発見しました。b.s98.0001.s98ファイルとして出力します",
@@ -169,7 +146,7 @@ TEST_F(MainWindowTest, SeveralFilesInOneDropInOrderWithTheirCandidates) {
 
 TEST_F(MainWindowTest, NoTickedBoxShowsTheErrorBoxAndTouchesNothing) {
     TempDir dir;
-    WriteBytes(dir / "a.s98", SongBytes());
+    WriteBytes(dir / "a.s98", RepeatingSong(S98Builder::Version1()).Bytes());
     window->C_s->setChecked(false);
     std::string caption, text;
     int boxes = 0;
@@ -201,8 +178,8 @@ TEST_F(MainWindowTest, NoTickedBoxShowsTheErrorBoxAndTouchesNothing) {
 
 TEST_F(MainWindowTest, OptionsAreReadAnewForEachFileOfOneDrop) {
     TempDir dir;
-    WriteBytes(dir / "a.s98", SongBytes());
-    WriteBytes(dir / "b.s98", SongBytes());
+    WriteBytes(dir / "a.s98", RepeatingSong(S98Builder::Version1()).Bytes());
+    WriteBytes(dir / "b.s98", RepeatingSong(S98Builder::Version1()).Bytes());
     window->C_l->setChecked(true);
     window->E_l->setText(QStringLiteral("2"));
     // The user types a start as soon as the first file's result shows.

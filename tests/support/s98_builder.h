@@ -93,4 +93,16 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
+// The song most tests search: `writes` pitch writes one second apart (10 ms
+// ticks) repeating A B C (FM 1 block, FM 1 F-number low, FM 2 F-number low),
+// each followed by a key-on that is not kept. With 15 writes, a start of 9 s
+// and a length of 2 s find three candidates, at 0, 3 and 6 s.
+inline S98Builder RepeatingSong(S98Builder builder, int writes = 15) {
+    const uint8_t regs[] = {0xA4, 0xA0, 0xA1};
+    for (int i = 0; i < writes; ++i) {
+        builder.Write(0, regs[i % 3], uint8_t(0x10 + i % 3)).Write(0, 0x28, 0xF0).Wait(100);
+    }
+    return builder.End();
+}
+
 }  // namespace vemto::testing

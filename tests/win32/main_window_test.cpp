@@ -8,22 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/form_expectations.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/test_support.h"
 #include "win32/vemto_main.h"
 
 namespace {
 
+using vemto::testing::RepeatingSong;
 using vemto::testing::S98Builder;
 using vemto::testing::TempDir;
 using vemto::testing::WriteBytes;
-
-std::vector<uint8_t> SongBytes() {
-    auto builder = S98Builder::Version1();
-    const uint8_t regs[] = {0xA4, 0xA0, 0xA1};
-    for (int i = 0; i < 15; ++i) builder.Write(0, regs[i % 3], uint8_t(i % 3)).Wait(100);
-    return builder.End().Bytes();
-}
 
 std::string Utf8(const std::wstring& text) { return vemto::ToUtf8(std::u16string(text.begin(), text.end())); }
 
@@ -95,40 +90,29 @@ TEST_F(Win32WindowTest, FormGeometryTextsAndInitialState) {
     EXPECT_TRUE(style & WS_MINIMIZEBOX);
     EXPECT_TRUE(style & WS_THICKFRAME);
     EXPECT_FALSE(style & WS_MAXIMIZEBOX);
-    struct Expected {
-        HWND control;
-        RECT place;
-        std::string text;
-    };
-    const Expected controls[] = {
-        {form->Panel, {0, 0, 469, 81}, ""},
-        {form->C_s, {8, 8, 369, 25}, "-sxx : xx秒の位置からループの検索を開始します。必ず指定してください"},
-        {form->C_l, {8, 24, 369, 41}, "-lxx : 開始位置からxx秒の間をループ検索データとします(default:1秒)"},
-        {form->E_s, {376, 7, 409, 28}, "0"},
-        {form->E_l, {376, 24, 409, 45}, "1"},
-        {form->C_c, {8, 40, 321, 57}, "-cxx : 特定のチャンネルデータのみでループ位置を検索します"},
-        {form->C_o, {8, 56, 297, 73}, "-o : ループ検索時のログを出力します"},
-        {form->E_c, {376, 41, 409, 62}, "0"},
-    };
-    for (const Expected& e : controls) {
-        const RECT place = PlaceInParent(e.control);
-        EXPECT_EQ(place.left, e.place.left) << e.text;
-        EXPECT_EQ(place.top, e.place.top) << e.text;
-        EXPECT_EQ(place.right, e.place.right) << e.text;
-        EXPECT_EQ(place.bottom, e.place.bottom) << e.text;
-        EXPECT_EQ(Text(e.control), e.text);
+    const RECT panel = PlaceInParent(form->Panel);
+    EXPECT_EQ(panel.left, 0);
+    EXPECT_EQ(panel.top, 0);
+    EXPECT_EQ(panel.right, 469);
+    EXPECT_EQ(panel.bottom, 81);
+    const HWND controls[] = {form->C_s, form->C_l, form->E_s, form->E_l, form->C_c, form->C_o, form->E_c};
+    for (size_t i = 0; i < std::size(controls); ++i) {
+        const auto& e = vemto::testing::kExpectedPanel[i];
+        const RECT place = PlaceInParent(controls[i]);
+        EXPECT_EQ(GetParent(controls[i]), form->Panel) << e.name;
+        EXPECT_EQ(place.left, e.left) << e.name;
+        EXPECT_EQ(place.top, e.top) << e.name;
+        EXPECT_EQ(place.right - place.left, e.width) << e.name;
+        EXPECT_EQ(place.bottom - place.top, e.height) << e.name;
+        EXPECT_EQ(Text(controls[i]), e.text) << e.name;
+        EXPECT_EQ(SendMessageW(controls[i], BM_GETCHECK, 0, 0) == BST_CHECKED, e.checked) << e.name;
     }
-    EXPECT_EQ(SendMessageW(form->C_s, BM_GETCHECK, 0, 0), BST_CHECKED);
-    EXPECT_EQ(SendMessageW(form->C_l, BM_GETCHECK, 0, 0), BST_UNCHECKED);
-    EXPECT_EQ(SendMessageW(form->C_c, BM_GETCHECK, 0, 0), BST_UNCHECKED);
-    EXPECT_EQ(SendMessageW(form->C_o, BM_GETCHECK, 0, 0), BST_UNCHECKED);
     const RECT list = PlaceInParent(form->LIST);
     EXPECT_EQ(list.top, 81);
     EXPECT_EQ(list.bottom, 346);
     EXPECT_EQ(list.right, 469);
     EXPECT_EQ(SendMessageW(form->LIST, LB_GETITEMHEIGHT, 0, 0), 13);
-    EXPECT_EQ(Items(form->LIST),
-              std::vector<std::string>{"*.s98をドロップするとループを検索して\"ファイル名.xxxx.s98\"で出力します"});
+    EXPECT_EQ(Items(form->LIST), std::vector<std::string>{vemto::testing::kExpectedHint});
     // Tab order: the list, then the panel's controls.
     HWND order[] = {form->C_s, form->C_l, form->E_s, form->E_l, form->C_c, form->C_o, form->E_c};
     HWND at = GetWindow(form->C_s, GW_HWNDFIRST);
@@ -154,8 +138,8 @@ TEST_F(Win32WindowTest, ResizingKeepsThePanelAndGivesTheRestToTheList) {
 
 TEST_F(Win32WindowTest, SeveralFilesInOneDrop) {
     TempDir dir;
-    WriteBytes(dir / "b.s98", SongBytes());
-    WriteBytes(dir / "a.s98", SongBytes());
+    WriteBytes(dir / "b.s98", RepeatingSong(S98Builder::Version1()).Bytes());
+    WriteBytes(dir / "a.s98", RepeatingSong(S98Builder::Version1()).Bytes());
     SetWindowTextW(form->E_s, L"9");
     SendMessageW(form->C_l, BM_SETCHECK, BST_CHECKED, 0);
     SetWindowTextW(form->E_l, L"2");
@@ -175,7 +159,7 @@ TEST_F(Win32WindowTest, SeveralFilesInOneDrop) {
 
 TEST_F(Win32WindowTest, NoTickedBoxShowsTheRefusalOnceAndTouchesNothing) {
     TempDir dir;
-    WriteBytes(dir / "a.s98", SongBytes());
+    WriteBytes(dir / "a.s98", RepeatingSong(S98Builder::Version1()).Bytes());
     SendMessageW(form->C_s, BM_SETCHECK, BST_UNCHECKED, 0);
     Drop({Wide(dir / "a.s98"), Wide(dir / "b.s98")});
     EXPECT_EQ(refusals, std::vector<std::string>{"オプションは最低一つ以上選択してください / エラー / owned"});

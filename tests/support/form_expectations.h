@@ -1,0 +1,30 @@
+#pragma once
+// What every face's main window must show, written out independently of the
+// form table the faces build from: the panel's controls in tab order, with
+// their places in the panel, texts and initial state.
+
+#include <array>
+#include <string>
+
+namespace vemto::testing {
+
+struct ExpectedControl {
+    const char* name;
+    int left, top, width, height;
+    std::string text;
+    bool checked;  // check boxes; edits are never "checked"
+};
+
+inline const std::array<ExpectedControl, 7> kExpectedPanel = {{
+    {"C_s", 8, 8, 361, 17, "-sxx : xx秒の位置からループの検索を開始します。必ず指定してください", true},
+    {"C_l", 8, 24, 361, 17, "-lxx : 開始位置からxx秒の間をループ検索データとします(default:1秒)", false},
+    {"E_s", 376, 7, 33, 21, "0", false},
+    {"E_l", 376, 24, 33, 21, "1", false},
+    {"C_c", 8, 40, 313, 17, "-cxx : 特定のチャンネルデータのみでループ位置を検索します", false},
+    {"C_o", 8, 56, 289, 17, "-o : ループ検索時のログを出力します", false},
+    {"E_c", 376, 41, 33, 21, "0", false},
+}};
+
+inline const std::string kExpectedHint = "*.s98をドロップするとループを検索して\"ファイル名.xxxx.s98\"で出力します";
+
+}  // namespace vemto::testing
