@@ -24,13 +24,17 @@ for target in "${targets[@]}"; do
   kept=(fuzz/regressions/"$target"/* build-fuzz/seeds/"$target"/*)
   existing=()
   for f in "${kept[@]}"; do [ -f "$f" ] && existing+=("$f"); done
-  "$binary" -runs=1 "${existing[@]}" 2>&1 | tail -n 1
-  echo "fuzz_$target: ${seconds} s"
+  "$binary" -runs=1 "${existing[@]}" >"$artifacts/replay.log" 2>&1 ||
+    { cat "$artifacts/replay.log"; echo "fuzz_$target fails on a kept input" >&2; exit 1; }
+  echo "fuzz_$target: ${#existing[@]} kept inputs pass; fuzzing ${seconds} s"
+  status=0
   "$binary" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$artifacts" "$corpus" build-fuzz/seeds/"$target" fuzz/regressions/"$target" 2>&1 |
-    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)|ERROR|SUMMARY|Test unit written' || true
-  if ls "$artifacts" | grep -q .; then
-    echo "fuzz_$target found failing inputs in $artifacts" >&2
+    -artifact_prefix="$artifacts" "$corpus" build-fuzz/seeds/"$target" fuzz/regressions/"$target" \
+    >"$artifacts/fuzz.log" 2>&1 || status=$?
+  grep -E '^(Done|stat::number_of_executed_units)|ERROR|SUMMARY' "$artifacts/fuzz.log" || true
+  if [ "$status" -ne 0 ] || ls "$artifacts" | grep -qv '\.log$'; then
+    tail -n 40 "$artifacts/fuzz.log"
+    echo "fuzz_$target failed; inputs that broke it are in $artifacts" >&2
     exit 1
   fi
 done
