@@ -158,6 +158,15 @@ TEST(RunLoopSearch, WhatCannotBeReadAsAWholeFileIsAnOpenFailure) {
     EXPECT_TRUE(lines.lines.empty());
 }
 
+TEST(RunLoopSearch, AReadShorterThanTheSizeIsAnOpenFailure) {
+    // sysfs files claim 4096 bytes and deliver a few: the size taken, then less read,
+    // as with a file that shrinks between the two.
+    const std::u16string path = u"/sys/devices/system/cpu/online";
+    if (!std::filesystem::is_regular_file(ToUtf8(path))) GTEST_SKIP() << "no sysfs here";
+    CollectedLines lines;
+    EXPECT_EQ(ToUtf8(RunLoopSearch(path, path, Settings(9000, 2000), lines).text), "ファイルが開けませんでした:online");
+}
+
 TEST(RunLoopSearch, AFileOfTwoGigabytesIsRefusedWithoutBeingRead) {
     TempDir dir;
     const auto song = RepeatingSong(S98Builder::Version1()).Bytes();
