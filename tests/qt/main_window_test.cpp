@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
@@ -96,6 +97,13 @@ TEST_F(MainWindowTest, TabOrderRunsFromTheListThroughThePanel) {
         while (at->focusPolicy() == Qt::NoFocus) at = at->nextInFocusChain();
         EXPECT_EQ(at, expected[i]) << "tab stop " << i << " is " << at->objectName().toStdString();
     }
+}
+
+TEST_F(MainWindowTest, FirstShownCentredOnTheScreen) {
+    const QRect area = window->screen()->availableGeometry();
+    const QPoint offset = window->frameGeometry().center() - area.center();
+    EXPECT_LE(std::abs(offset.x()), 1);
+    EXPECT_LE(std::abs(offset.y()), 1);
 }
 
 TEST_F(MainWindowTest, FrameHasMinimizeAndSystemMenuButNoMaximize) {
