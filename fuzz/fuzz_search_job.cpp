@@ -28,6 +28,10 @@ const std::filesystem::path& ScratchFolder() {
         auto base = std::filesystem::exists(shm) ? std::filesystem::path(shm) : std::filesystem::temp_directory_path();
         auto path = base / ("vemto-fuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(path);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(ScratchFolder(), ignored);
+        });
         return path;
     }();
     return folder;
