@@ -229,7 +229,22 @@ void TVEMTO_MAIN::OnDropFiles(HDROP drop) {
     vemto::OnDropFiles(*this, DropPaths(drop));
 }
 
+namespace {
+
+std::function<void(const std::wstring&)>& ExceptionDisplay() {
+    static std::function<void(const std::wstring&)> display;
+    return display;
+}
+
+}  // namespace
+
+void SetExceptionDisplay(std::function<void(const std::wstring&)> display) { ExceptionDisplay() = std::move(display); }
+
 void ShowException(const std::wstring& message) {
+    if (ExceptionDisplay()) {
+        ExceptionDisplay()(message);
+        return;
+    }
     MessageBoxW(VEMTO_MAIN != nullptr ? VEMTO_MAIN->Handle() : nullptr, message.c_str(),
                 Wide(vemto::window_texts::kTitle).c_str(), MB_ICONERROR | MB_OK);
 }

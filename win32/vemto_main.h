@@ -61,5 +61,8 @@ extern TVEMTO_MAIN* VEMTO_MAIN;
 // Shows an exception's message in a box captioned with the title (empty text for one of another kind).
 void ShowException(const std::wstring& message);
 
+// Replaces how ShowException shows its message; a null function restores the message box.
+void SetExceptionDisplay(std::function<void(const std::wstring&)> display);
+
 // Start-up: title, main window, message loop. Returns 0 on every path.
 int RunVemtoGui(HINSTANCE instance);

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,22 @@ TEST_F(Win32WindowTest, PathsLongerThanMaxPathAreFetchedWhole) {
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[1], Utf8(name) + ".s98");
     EXPECT_EQ(items[2], "-> ファイルが開けませんでした:" + Utf8(name) + ".s98");
+}
+
+TEST_F(Win32WindowTest, AnExceptionEscapingAHandlerIsShownAndTheDropReleased) {
+    std::vector<std::string> shown;
+    SetExceptionDisplay([&](const std::wstring& message) { shown.push_back(Utf8(message)); });
+    SendMessageW(form->C_s, BM_SETCHECK, BST_UNCHECKED, 0);
+    form->refusalBox = [](HWND, const std::wstring&, const std::wstring&) { throw std::runtime_error("box failed"); };
+    Drop({L"C:\\a.s98"});
+    form->refusalBox = [](HWND, const std::wstring&, const std::wstring&) { throw 7; };
+    Drop({L"C:\\a.s98"});
+    SetExceptionDisplay(nullptr);
+    EXPECT_EQ(shown, (std::vector<std::string>{"box failed", ""}));
+    // The window goes on: a later drop is handled.
+    SendMessageW(form->C_o, BM_SETCHECK, BST_CHECKED, 0);
+    Drop({L"C:\\b.s98"});
+    EXPECT_EQ(Items(form->LIST).back(), "-> 0");
 }
 
 }  // namespace
