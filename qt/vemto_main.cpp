@@ -68,7 +68,6 @@ TVEMTO_MAIN::TVEMTO_MAIN(QWidget* parent) : QWidget(parent) {
     Panel = new QWidget(this);
     Panel->setObjectName(QStringLiteral("Panel"));
 
-    QWidget* tabChain = nullptr;
     for (const auto& control : vemto::form::kPanelControls) {
         QWidget* widget = nullptr;
         if (control.kind == ControlKind::CheckBox) {
@@ -97,7 +96,7 @@ TVEMTO_MAIN::TVEMTO_MAIN(QWidget* parent) : QWidget(parent) {
     for (const auto& control : vemto::form::kPanelControls) {
         byTab[size_t(control.tabOrder)] = Panel->findChild<QWidget*>(QString::fromLatin1(control.name));
     }
-    tabChain = LIST;
+    QWidget* tabChain = LIST;
     for (QWidget* next : byTab) {
         QWidget::setTabOrder(tabChain, next);
         tabChain = next;
