@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build and tests
-  cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev
+  cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev time
   # the Qt window, its Japanese font, and the headless desktop its tests use
   qt6-base-dev fonts-ipafont-gothic xvfb x11-utils python3 python3-xlib
   # fuzzing
