@@ -203,6 +203,38 @@ TEST_F(MainWindowTest, OptionsAreReadAnewForEachFileOfOneDrop) {
     EXPECT_EQ(items.back(), "-> 3個所のループポイント候補が見つかりました");
 }
 
+TEST_F(MainWindowTest, ADropArrivingMeanwhileIsHandledWholeBeforeTheNextFile) {
+    window->C_s->setChecked(false);
+    window->C_o->setChecked(true);  // every file answers "0" without being read
+    bool dropped = false;
+    // A second drop arrives from the event loop, in the processing of events
+    // before the first drop's second file, as a drop from the desktop would.
+    QObject::connect(window->LIST->model(), &QAbstractItemModel::rowsInserted, window.get(), [&] {
+        if (dropped || window->LIST->count() != 3) return;
+        dropped = true;
+        QMetaObject::invokeMethod(
+            window.get(),
+            [&] {
+                QMimeData mime;
+                mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/x/second-1.s98")),
+                              QUrl::fromLocalFile(QStringLiteral("/x/second-2.s98"))});
+                QDragEnterEvent enter(QPoint(100, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(window.get(), &enter);
+                QDropEvent drop(QPointF(100, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(window.get(), &drop);
+            },
+            Qt::QueuedConnection);
+    });
+    ASSERT_TRUE(DropFiles(*window, {"/x/first-1.s98", "/x/first-2.s98"}));
+    QCoreApplication::processEvents();
+    const std::vector<std::string> expected = {vemto::testing::kExpectedHint,
+                                               "first-1.s98", "-> 0",
+                                               "second-1.s98", "-> 0",
+                                               "second-2.s98", "-> 0",
+                                               "first-2.s98", "-> 0"};
+    EXPECT_EQ(Items(window->LIST), expected);
+}
+
 TEST_F(MainWindowTest, ADropWithoutLocalFilesIsNotTaken) {
     EXPECT_FALSE(DropUrls(*window, {QUrl(QStringLiteral("https://example.invalid/song.s98"))}));
     QMimeData text;
