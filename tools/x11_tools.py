@@ -41,6 +41,14 @@ def find_window(disp, title, timeout=10.0):
     return None
 
 
+def require_window(disp, title):
+    """The window called `title`, or None after saying that there is none."""
+    window = find_window(disp, title)
+    if window is None:
+        print(f"no window called {title!r}", file=sys.stderr)
+    return window
+
+
 def write_png(path, width, height, rgb_rows):
     def chunk(kind, data):
         body = kind + data
@@ -56,9 +64,8 @@ def write_png(path, width, height, rgb_rows):
 
 def screenshot(out, title):
     disp = display.Display()
-    window = find_window(disp, title)
+    window = require_window(disp, title)
     if window is None:
-        print(f"no window called {title!r}", file=sys.stderr)
         return 2
     time.sleep(0.5)  # let it paint
     geometry = window.get_geometry()
@@ -76,9 +83,8 @@ def screenshot(out, title):
 
 def drop(title, files):
     disp = display.Display()
-    target = find_window(disp, title)
+    target = require_window(disp, title)
     if target is None:
-        print(f"no window called {title!r}", file=sys.stderr)
         return 2
     atom = disp.intern_atom
     root = disp.screen().root
@@ -135,9 +141,8 @@ def drop(title, files):
 
 def type_text(title, x, y, text):
     disp = display.Display()
-    window = find_window(disp, title)
+    window = require_window(disp, title)
     if window is None:
-        print(f"no window called {title!r}", file=sys.stderr)
         return 2
     at = window.translate_coords(disp.screen().root, 0, 0)
     xtest.fake_input(disp, X.MotionNotify, x=-at.x + x, y=-at.y + y)
