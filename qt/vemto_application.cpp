@@ -1,9 +1,9 @@
 #include "qt/vemto_application.h"
 
 #include <QMessageBox>
-#include <exception>
 
 #include "qt/vemto_main.h"
+#include "window/show_exceptions.h"
 #include "window/window_texts.h"
 
 namespace {
@@ -13,15 +13,12 @@ std::function<void(const QString&)>& ExceptionDisplay() {
     return display;
 }
 
+// Runs `action`, showing whatever exception escapes it.
 template <class Action>
 void ShowingExceptions(Action&& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        ShowException(QString::fromUtf8(error.what()));
-    } catch (...) {
-        ShowException(QString());
-    }
+    vemto::ShowingExceptions(action, [](const std::u16string& message) {
+        ShowException(QString::fromStdU16String(message));
+    });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "engine/text.h"
 #include "window/form_layout.h"
+#include "window/show_exceptions.h"
 
 TVEMTO_MAIN* VEMTO_MAIN = nullptr;
 
@@ -25,15 +26,10 @@ std::wstring WindowText(HWND window) {
     return text;
 }
 
+// Runs `action`, showing whatever exception escapes it.
 template <class Action>
 void ShowingExceptions(Action&& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        ShowException(Wide(vemto::FromUtf8(error.what())));
-    } catch (...) {
-        ShowException(std::wstring());
-    }
+    vemto::ShowingExceptions(action, [](const std::u16string& message) { ShowException(Wide(message)); });
 }
 
 LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
