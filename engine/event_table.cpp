@@ -71,13 +71,25 @@ struct CountingVisitor {
     int32_t channel;
     ResultList& results;
     int32_t count = 0;
+    uint32_t unknownShown = 0;
+    uint64_t unknownLeftOut = 0;
 
     void OnWrite(size_t, uint8_t port, uint8_t reg, uint8_t data) {
         if (IsKept(port, reg, data, channel)) ++count;
     }
     void OnTicks(uint32_t) {}
     void OnUnknown(uint8_t command) {
+        if (unknownShown == kUnknownCommandLinesShown) {
+            ++unknownLeftOut;
+            return;
+        }
+        ++unknownShown;
         results.Append(std::u16string(texts::kUnknownCommand) + HexByteText(command));
+    }
+    void ReportLeftOut() const {
+        if (unknownLeftOut == 0) return;
+        results.Append(std::u16string(texts::kMoreUnknownCommandsHead) + DecimalText(int64_t(unknownLeftOut)) +
+                       std::u16string(texts::kMoreUnknownCommandsTail));
     }
 };
 
@@ -139,6 +151,7 @@ bool IsChannelRegister(uint8_t port, uint8_t reg, uint8_t, int32_t channel) {
 int32_t CountPitchEvents(std::span<const uint8_t> stream, int32_t channel, ResultList& results) {
     CountingVisitor visitor{channel, results};
     WalkCommandStream(stream, 0, visitor);
+    visitor.ReportLeftOut();
     return visitor.count;
 }
 

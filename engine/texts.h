@@ -18,6 +18,8 @@ inline constexpr std::u16string_view kNoCandidate = u"ループポイント候�
 inline constexpr std::u16string_view kCandidatesFound = u"個所のループポイント候補が見つかりました";  // N + this
 
 inline constexpr std::u16string_view kUnknownCommand = u"謎のコマンド";  // + two lowercase hex digits
+inline constexpr std::u16string_view kMoreUnknownCommandsHead = u"謎のコマンドが他に";  // + N + tail
+inline constexpr std::u16string_view kMoreUnknownCommandsTail = u"個ありました";
 inline constexpr std::u16string_view kCandidateWrittenHead = u"ループ候補位置を発見しました。";
 inline constexpr std::u16string_view kCandidateWrittenTail = u"ファイルとして出力します";
 

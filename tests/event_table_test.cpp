@@ -196,6 +196,37 @@ TEST(EventTable, UnknownCommandIsReportedOnceAndPassedOverByteByByte) {
     EXPECT_EQ(decoded.entries[1].timeMs, 10u);
 }
 
+// The first 1000 unknown bytes get their lines; the rest one summary line
+// after the pass; the writes after them are still counted and placed.
+TEST(EventTable, UnknownCommandLinesStopAtOneThousandAndTheRestAreCounted) {
+    struct Case {
+        uint32_t unknown;
+        const char* summary;  // nullptr: no summary line
+    };
+    const Case cases[] = {
+        {999, nullptr},
+        {1000, nullptr},
+        {1001, "謎のコマンドが他に1個ありました"},
+        {250000, "謎のコマンドが他に249000個ありました"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> stream(c.unknown, 0x80);
+        stream.insert(stream.end(), {0x00, 0xA0, 0x01, 0xFF, 0x00, 0xA1, 0x02, 0xFD});
+        const Decoded decoded = Decode(FileWithStream(stream));
+        const size_t shown = std::min<size_t>(c.unknown, 1000);
+        ASSERT_EQ(decoded.lines.size(), shown + (c.summary ? 1 : 0)) << c.unknown;
+        for (size_t i = 0; i < shown; ++i) {
+            ASSERT_EQ(decoded.lines[i], "謎のコマンド80") << c.unknown << " line " << i;
+        }
+        if (c.summary != nullptr) {
+            EXPECT_EQ(decoded.lines.back(), c.summary) << c.unknown;
+        }
+        ASSERT_EQ(decoded.count, 2) << c.unknown;
+        EXPECT_EQ(decoded.entries[0].offset, kDump + c.unknown) << c.unknown;
+        EXPECT_EQ(decoded.entries[1].timeMs, 10u) << c.unknown;
+    }
+}
+
 TEST(EventTable, TheEndOfTheFileEndsTheStreamLikeAnEndMarker) {
     struct Case {
         const char* what;

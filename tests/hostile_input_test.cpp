@@ -132,8 +132,9 @@ TEST(HostileInput, StreamsOfOneKindOfByte) {
         uint8_t byte;
         size_t unknownLines;
     };
-    const Case cases[] = {{"only 0xFE", 0xFE, 0}, {"only 0xFF", 0xFF, 0}, {"only 0x80", 0x80, 4000},
-                          {"only 0x02", 0x02, 4000}, {"only 0x00", 0x00, 0}, {"only 0xA0", 0xA0, 4000}};
+    // 4000 unknown bytes: 1000 lines of their own and one summary line.
+    const Case cases[] = {{"only 0xFE", 0xFE, 0}, {"only 0xFF", 0xFF, 0}, {"only 0x80", 0x80, 1001},
+                          {"only 0x02", 0x02, 1001}, {"only 0x00", 0x00, 0}, {"only 0xA0", 0xA0, 1001}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto bytes = S98Builder::Version1().Bytes();

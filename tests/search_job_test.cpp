@@ -143,6 +143,16 @@ TEST(RunLoopSearch, UnknownCommandLinesComeBeforeTheCandidateLines) {
     EXPECT_EQ(run.lines[0], "謎のコマンド1a");
 }
 
+TEST(RunLoopSearch, ManyUnknownCommandsGiveASummaryLineAndCandidatesAreStillFound) {
+    const auto song = RepeatingSong(S98Builder::Version1().Raw(std::vector<uint8_t>(5000, 0x1A))).Bytes();
+    const JobRun run = RunJob(&song, Settings(9000, 2000));
+    ASSERT_EQ(run.lines.size(), 1000u + 1u + 3u);
+    EXPECT_EQ(run.lines[999], "謎のコマンド1a");
+    EXPECT_EQ(run.lines[1000], "謎のコマンドが他に4000個ありました");
+    EXPECT_EQ(run.lines[1001].rfind("ループ候補位置を発見しました。", 0), 0u);
+    EXPECT_EQ(run.text, "3個所のループポイント候補が見つかりました");
+}
+
 #ifndef _WIN32
 TEST(RunLoopSearch, WhatCannotBeReadAsAWholeFileIsAnOpenFailure) {
     TempDir dir;

@@ -53,6 +53,10 @@ public:
         bytes_.insert(bytes_.end(), raw);
         return *this;
     }
+    S98Builder& Raw(const std::vector<uint8_t>& raw) {
+        bytes_.insert(bytes_.end(), raw.begin(), raw.end());
+        return *this;
+    }
     // Appends a tag block and points the tag-offset field at it.
     S98Builder& Tag(const std::string& text) {
         PutU32(bytes_, 0x10, uint32_t(bytes_.size()));
