@@ -17,11 +17,17 @@ namespace {
 
 QString ToQString(std::u16string_view text) { return QString::fromUtf16(text.data(), qsizetype(text.size())); }
 
-// Tahoma where it is installed, else the desktop's sans-serif, at the form's pixel height.
+// Tahoma where it is installed, else the desktop's sans-serif, at the form's
+// pixel height. Japanese text comes from a proportional Japanese face where one
+// is installed, as Windows links MS UI Gothic behind Tahoma: its narrower kana
+// keep the captions inside their pinned boxes.
 QFont FormFont() {
-    QFont font = QFontDatabase::families().contains(QString::fromLatin1(vemto::form::kFontFamily))
+    const QStringList installed = QFontDatabase::families();
+    QFont font = installed.contains(QString::fromLatin1(vemto::form::kFontFamily))
                      ? QFont(QString::fromLatin1(vemto::form::kFontFamily))
                      : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const QString japanese = QString::fromLatin1(vemto::form::kJapaneseFontFamily);
+    if (installed.contains(japanese)) font.setFamilies({font.family(), japanese});
     font.setPixelSize(vemto::form::kFontPixelHeight);
     return font;
 }

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Line coverage of the engine and the window logic by the test suite (gcov).
 #   tools/coverage.sh        prints a line per source file and the total
-set -euo pipefail
+source "$(dirname "$0")/common.sh"
 cd "$(dirname "$0")/.."
-cmake -S . -B build-cov -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEMTO_BUILD_GUI=OFF \
-  -DCMAKE_CXX_FLAGS=--coverage -DCMAKE_EXE_LINKER_FLAGS=--coverage >/dev/null
-cmake --build build-cov >/dev/null
+quietly cmake -S . -B build-cov -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEMTO_BUILD_GUI=OFF \
+  -DCMAKE_CXX_FLAGS=--coverage -DCMAKE_EXE_LINKER_FLAGS=--coverage
+quietly cmake --build build-cov
 find build-cov -name '*.gcda' -delete
-ctest --test-dir build-cov -j"$(nproc)" >/dev/null
+quietly ctest --test-dir build-cov --output-on-failure -j"$(nproc)"
 total=0 covered=0
 for dir in engine window; do
   objects=build-cov/CMakeFiles/vemto_$dir.dir/$dir

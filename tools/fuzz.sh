@@ -2,15 +2,15 @@
 # Builds the libFuzzer targets with clang (ASan + UBSan), replays every kept
 # input, then fuzzes each target for a fixed time.
 #   tools/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]     (default 20 s, all targets)
-set -euo pipefail
+source "$(dirname "$0")/common.sh"
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(search_job decoding options)
 
-CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMTO_BUILD_FUZZ=ON \
-  -DVEMTO_SANITIZE=ON -DVEMTO_BUILD_GUI=OFF -DVEMTO_BUILD_TESTS=OFF -DVEMTO_WERROR=ON >/dev/null
+CXX=clang++ quietly cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMTO_BUILD_FUZZ=ON \
+  -DVEMTO_SANITIZE=ON -DVEMTO_BUILD_GUI=OFF -DVEMTO_BUILD_TESTS=OFF -DVEMTO_WERROR=ON
 cmake --build build-fuzz
 build-fuzz/fuzz/make_seeds build-fuzz/seeds
 

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# Packs the Windows programs with the README into build-win32/vemto-0.05-win32.zip.
-#   tools/release_windows.sh      (runs the Windows build first)
-set -euo pipefail
+# Packs the Windows programs with the README: build-win32/vemto-0.05-win32.zip
+# (runs on any 32- or 64-bit Windows) and build-win64/vemto-0.05-win64.zip.
+#   tools/release_windows.sh      (runs the Windows builds first)
+source "$(dirname "$0")/common.sh"
 cd "$(dirname "$0")/.."
-cmake -S . -B build-win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-win32 --target vemto_gui vemto
-zip=build-win32/vemto-0.05-win32.zip
-/usr/bin/python3 - "$zip" <<'PY'
+for arch in i686:32 x86_64:64; do
+  dir=build-win${arch#*:}
+  quietly cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-${arch%:*}.cmake" -DCMAKE_BUILD_TYPE=Release
+  quietly cmake --build "$dir" --target vemto_gui vemto
+  zip=$dir/vemto-0.05-win${arch#*:}.zip
+  /usr/bin/python3 - "$zip" "$dir" <<'PY'
 import sys, zipfile
-with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
-    for source, name in [("build-win32/vemto_gui.exe", "vemto/vemto_gui.exe"),
-                         ("build-win32/vemto.exe", "vemto/vemto.exe"),
+zip_path, build = sys.argv[1], sys.argv[2]
+with zipfile.ZipFile(zip_path, "w", zipfile.ZIP_DEFLATED) as z:
+    for source, name in [(build + "/vemto_gui.exe", "vemto/vemto_gui.exe"),
+                         (build + "/vemto.exe", "vemto/vemto.exe"),
                          ("README.md", "vemto/README.md")]:
         z.write(source, name)
 PY
-echo "release: $zip"
+  echo "release: $zip"
+done

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that vemto's build, tests and tools need.
 # Idempotent: installs only what is missing and says nothing when all is there.
-set -euo pipefail
+source "$(dirname "$0")/common.sh"
 
 packages=(
   # build and tests
@@ -12,8 +12,10 @@ packages=(
   clang libclang-rt-14-dev
   # the icon, drawn from its SVG
   librsvg2-bin
-  # the 32-bit Windows program, its tests under Wine, and its resource check
-  g++-mingw-w64-i686-posix mingw-w64-i686-dev wine wine32:i386 icoutils
+  # the Windows programs, their tests under 32-bit or 64-bit Wine (the kernel
+  # decides which can run), Wine's own Tahoma, and the resource check
+  g++-mingw-w64-i686-posix mingw-w64-i686-dev wine wine32:i386
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 fonts-wine icoutils
 )
 
 missing=()
@@ -28,5 +30,6 @@ echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 # Wine's 32-bit half comes from the i386 architecture.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then dpkg --add-architecture i386; fi
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+quietly apt-get update
+quietly apt-get install -y --no-install-recommends "${missing[@]}"
+echo "setup: installed"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once in a plain build, once more with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
-set -euo pipefail
+# AddressSanitizer and UndefinedBehaviorSanitizer; then the Windows programs
+# under Wine and short fuzz runs. A failing step names itself on stderr.
+source "$(dirname "$0")/common.sh"
 cd "$(dirname "$0")/.."
 tools/setup.sh
 
 configure() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMTO_WERROR=ON -DVEMTO_BUILD_GUI=ON "$@" >/dev/null
+  echo "== $dir"
+  quietly cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMTO_WERROR=ON -DVEMTO_BUILD_GUI=ON "$@"
   cmake --build "$dir"
 }
 
@@ -18,7 +20,7 @@ configure build-asan -DVEMTO_SANITIZE=ON -DVEMTO_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
 
-# The 32-bit Windows programs: cross-built, tested under Wine, checked.
+# The Windows programs: cross-built, tested under Wine, checked.
 tools/test_windows.sh
 
 # Replays every kept fuzz input, then fuzzes each target briefly.

@@ -15,6 +15,8 @@ inline constexpr int kPanelHeight = 81;  // the panel keeps this height and the 
 inline constexpr int kListItemHeight = 13;
 inline constexpr int kFontPixelHeight = 11;  // Tahoma 8 pt at 96 dpi
 inline constexpr std::string_view kFontFamily = "Tahoma";
+// Proportional Japanese face behind it (narrow kana, like MS UI Gothic).
+inline constexpr std::string_view kJapaneseFontFamily = "IPAPGothic";
 
 enum class ControlKind { CheckBox, Edit };
 

@@ -8,6 +8,8 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QUrl>
 #include <memory>
@@ -88,6 +90,22 @@ TEST_F(MainWindowTest, FormGeometryTextsAndInitialState) {
     EXPECT_EQ(window->font().pixelSize(), 11);
 }
 
+// Each option box's caption is drawn whole inside the box's pinned geometry:
+// the text's width, with the form's font and its fallbacks, against the room
+// the style leaves beside the indicator.
+TEST_F(MainWindowTest, EveryCaptionFitsItsBox) {
+    for (const auto& e : vemto::testing::kExpectedPanel) {
+        auto* box = window->Panel->findChild<QCheckBox*>(QString::fromLatin1(e.name));
+        if (box == nullptr) continue;
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        const QRect room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+        const int width = box->fontMetrics().horizontalAdvance(box->text());
+        EXPECT_LE(width, room.width()) << e.name << ": caption " << width << " px, room " << room.width() << " px";
+    }
+}
+
 TEST_F(MainWindowTest, TabOrderRunsFromTheListThroughThePanel) {
     const std::vector<QWidget*> expected = {window->LIST, window->C_s, window->C_l, window->E_s,
                                             window->E_l,  window->C_c, window->C_o, window->E_c};
@@ -150,6 +168,18 @@ TEST_F(MainWindowTest, SeveralFilesInOneDropInOrderWithTheirCandidates) {
     // Appending neither selects nor scrolls.
     EXPECT_TRUE(window->LIST->selectedItems().isEmpty());
     EXPECT_EQ(window->LIST->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(MainWindowTest, AFileFullOfUnknownCommandsAddsAtMostAThousandAndOneLines) {
+    TempDir dir;
+    WriteBytes(dir / "noise.s98", S98Builder::Version1().Raw(std::vector<uint8_t>(200000, 0x80)).Bytes());
+    window->E_s->setText(QStringLiteral("1"));
+    ASSERT_TRUE(DropFiles(*window, {dir / "noise.s98"}));
+    const auto items = Items(window->LIST);
+    ASSERT_EQ(items.size(), 1u + 1u + 1000u + 1u + 1u);
+    EXPECT_EQ(items[1001], "謎のコマンド80");
+    EXPECT_EQ(items[1002], "謎のコマンドが他に199000個ありました");
+    EXPECT_EQ(items.back(), "-> ループポイント検索時間設定が正しくありません");
 }
 
 TEST_F(MainWindowTest, NoTickedBoxShowsTheErrorBoxAndTouchesNothing) {

@@ -123,6 +123,30 @@ TEST_F(Win32WindowTest, FormGeometryTextsAndInitialState) {
     }
 }
 
+// Each option box's caption is drawn whole inside the box's pinned geometry:
+// the text's width in the box's own font (with the fonts linked behind it)
+// against the room beside the check mark.
+TEST_F(Win32WindowTest, EveryCaptionFitsItsBox) {
+    const HWND boxes[] = {form->C_s, form->C_l, form->C_c, form->C_o};
+    const HDC dc = GetDC(form->Panel);
+    for (HWND box : boxes) {
+        const auto font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
+        ASSERT_NE(font, nullptr);
+        const HGDIOBJ old = SelectObject(dc, font);
+        std::wstring text(size_t(GetWindowTextLengthW(box)) + 1, L'\0');
+        text.resize(size_t(GetWindowTextW(box, text.data(), int(text.size()))));
+        RECT extent{0, 0, 0, 0};
+        DrawTextW(dc, text.c_str(), int(text.size()), &extent, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(dc, old);
+        RECT client{};
+        GetClientRect(box, &client);
+        // The check mark and the gap the button control leaves after it.
+        const int room = client.right - GetSystemMetrics(SM_CXMENUCHECK) - 4;
+        EXPECT_LE(extent.right, room) << Utf8(text) << ": caption " << extent.right << " px, room " << room << " px";
+    }
+    ReleaseDC(form->Panel, dc);
+}
+
 TEST_F(Win32WindowTest, ResizingKeepsThePanelAndGivesTheRestToTheList) {
     RECT frame{0, 0, 700, 500};
     AdjustWindowRectEx(&frame, DWORD(GetWindowLongW(form->Handle(), GWL_STYLE)), FALSE, 0);
