@@ -109,15 +109,37 @@ FileContents ReadWholeFile(std::u16string_view path) {
 
 OutputFile::~OutputFile() { Discard(); }
 
+namespace {
+
+// An existing name that is a symbolic link, or one of several hard links, may
+// lead to the input (song.s98.0000.s98 -> song.s98): "wb" would truncate what
+// it leads to. Such a name is removed so that a new regular file takes it.
+// False when it is such a name and cannot be removed.
+bool UnlinkSharedName(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    if (error || !std::filesystem::exists(status)) return true;
+    bool shared = std::filesystem::is_symlink(status);
+    if (!shared && std::filesystem::is_regular_file(status)) {
+        const auto links = std::filesystem::hard_link_count(path, error);
+        shared = !error && links > 1;
+    }
+    if (!shared) return true;
+    return std::filesystem::remove(path, error) && !error;
+}
+
+}  // namespace
+
 bool OutputFile::Open(std::u16string_view path) {
     Discard();
     path_ = ToFileSystemPath(path);
+    failed_ = false;
+    if (!UnlinkSharedName(path_)) return false;
 #ifdef _WIN32
     file_ = _wfopen(path_.c_str(), L"wb");
 #else
     file_ = std::fopen(path_.c_str(), "wb");
 #endif
-    failed_ = false;
     return file_ != nullptr;
 }
 

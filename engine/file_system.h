@@ -42,6 +42,8 @@ public:
     ~OutputFile();
 
     // Creates or empties the file; false when it cannot be opened (nothing is left then).
+    // A name that is a symbolic link or one of several hard links is replaced by
+    // a new regular file, never written through: it may lead to the input.
     bool Open(std::u16string_view path);
     // Appends bytes; a failure is remembered and makes Commit() fail.
     void Write(std::span<const uint8_t> bytes);

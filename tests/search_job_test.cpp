@@ -136,6 +136,29 @@ TEST(RunLoopSearch, TheInputIsNeverWritten) {
     EXPECT_EQ(std::filesystem::last_write_time(dir / "song.s98"), modified);
 }
 
+// An output name that already exists as a link to the input is replaced by a
+// new regular file; the input keeps its bytes.
+TEST(RunLoopSearch, OutputNamesLinkedToTheInputAreReplacedNotWrittenThrough) {
+    TempDir dir;
+    const auto song = RepeatingSong(S98Builder::Version1()).Bytes();
+    WriteBytes(dir / "song.s98", song);
+    std::filesystem::create_hard_link(dir / "song.s98", dir / "song.s98.0001.s98");
+#ifndef _WIN32
+    std::filesystem::create_symlink(dir / "song.s98", dir / "song.s98.0000.s98");
+    std::filesystem::create_symlink("song.s98", dir / "song.s98.log");
+#endif
+    CollectedLines lines;
+    const std::u16string path = U16(dir / "song.s98");
+    EXPECT_EQ(ToUtf8(RunLoopSearch(path, path, Settings(9000, 2000, true), lines).text),
+              "3個所のループポイント候補が見つかりました");
+    EXPECT_EQ(ReadBytes(dir / "song.s98"), song);
+    EXPECT_EQ(std::filesystem::hard_link_count(dir / "song.s98"), 1u);
+    for (const char* name : {"song.s98.0000.s98", "song.s98.0001.s98", "song.s98.log"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / name))) << name;
+        EXPECT_NE(ReadBytes(dir / name), song) << name;
+    }
+}
+
 TEST(RunLoopSearch, UnknownCommandLinesComeBeforeTheCandidateLines) {
     const auto song = RepeatingSong(S98Builder::Version1().Raw({0x1A})).Bytes();
     const JobRun run = RunJob(&song, Settings(9000, 2000));
