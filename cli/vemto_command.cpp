@@ -12,14 +12,21 @@ namespace {
 
 constexpr std::string_view kVersion = "vemto v0.05";
 constexpr std::string_view kUsage =
-    "usage: vemto [-s SEC] [-l SEC] [-c CH] [-o] [--] FILE...\n"
+    "usage: vemto [-s SEC] [-l SEC] [-c CH] [-o] [-v] [--] FILE...\n"
+    "       vemto -a [-o] [--] FILE...\n"
     "Finds loop points in S98 files and writes FILE.NNNN.s98 for each candidate.\n"
     "  -s SEC   start the search window at SEC seconds (required in practice)\n"
     "  -l SEC   length of the search window in seconds (default 1)\n"
     "  -c CH    search only channel CH (0-8: FM 1-6, SSG A-C)\n"
     "  -o       also write FILE.log with every kept write\n"
+    "  -v, --verbose  after each candidate, its loop start, body length and how\n"
+    "                 long the music after it matches; then the best candidate\n"
+    "  -a, --auto     find each FILE's loop by itself and write FILE.loop.s98:\n"
+    "                 the intro once, then the body forever (no -s, -l or -c)\n"
     "  -h, --help     show this text\n"
-    "  --version      show the version\n";
+    "  --version      show the version\n"
+    "Exit status: 0 when every FILE was searched, 1 when any was not, 2 for a\n"
+    "usage error or when no option flag is given.\n";
 
 // The option boxes as the command line ticks them.
 class CommandLineWindow final : public WindowControls {
@@ -52,6 +59,8 @@ public:
     void ShowRefusal(std::u16string_view text, std::u16string_view) override { err_ << ToUtf8(text) << '\n'; }
 
     void ProcessPendingMessages() override { out_.flush(); }
+
+    bool RatesCandidates() const override { return options_.rate; }
 
 private:
     const VemtoOptions& options_;
@@ -97,6 +106,10 @@ VemtoOptions ParseVemtoArguments(std::span<const std::string> args) {
             return options;
         } else if (arg == "-o") {
             options.log = true;
+        } else if (arg == "-a" || arg == "--auto") {
+            options.automatic = true;
+        } else if (arg == "-v" || arg == "--verbose") {
+            options.rate = true;
         } else if (arg[1] == 's' || arg[1] == 'l' || arg[1] == 'c') {
             std::string value = arg.substr(2);
             if (arg.size() == 2) {
@@ -111,6 +124,9 @@ VemtoOptions ParseVemtoArguments(std::span<const std::string> args) {
         }
     }
     if (options.files.empty()) return UsageError("no FILE given");
+    if (options.automatic && (options.start || options.length || options.channel)) {
+        return UsageError("-a finds the loop by itself: -s, -l and -c do not go with it");
+    }
     return options;
 }
 
@@ -130,7 +146,9 @@ int RunVemto(std::span<const std::string> args, std::ostream& out, std::ostream&
             break;
     }
     CommandLineWindow window(options, out, err);
-    const DropReport report = OnDropFiles(window, ArgumentFiles(options.files));
+    const ArgumentFiles files(options.files);
+    const DropReport report =
+        options.automatic ? FindLoopsInFiles(window, files, options.log) : OnDropFiles(window, files);
     out.flush();
     if (report.refused) return 2;
     return report.searched == report.files ? 0 : 1;

@@ -18,6 +18,8 @@ struct VemtoOptions {
     std::optional<std::string> length;  // -l
     std::optional<std::string> channel; // -c
     bool log = false;                   // -o
+    bool automatic = false;             // -a, --auto: find the loop without a start second
+    bool rate = false;                  // -v, --verbose: rate each candidate
     std::vector<std::string> files;
 };
 

@@ -51,28 +51,21 @@ void ScanWithPrefixTable(std::span<const PitchEvent> window, std::span<const Pit
     }
 }
 
-enum class TagMode { None, Copy, Clear };
-
 // Writes one candidate file per reported position.
 class CandidateWriter final : public MatchSink {
 public:
     CandidateWriter(std::u16string_view outputBase, S98Image& image, std::span<const PitchEvent> table,
-                    uint32_t cut, ResultList& results)
-        : outputBase_(outputBase), image_(image), table_(table), cut_(cut), results_(results) {
-        // The tag is taken once, as loaded, before any candidate rewrites the header.
-        const auto tag = ReadHeaderField(image_, S98Field::TagOffset);
-        if (ReadVersion(image_) != uint8_t('3') || !tag || *tag == 0) return;
-        tagOffset_ = *tag;
-        // A tag offset past the end has no tag to carry: such candidates get no tag.
-        tagMode_ = tagOffset_ <= uint32_t(image_.size) ? TagMode::Copy : TagMode::Clear;
-    }
+                    uint32_t cut, ResultList& results, CandidateNotes* notes)
+        : outputBase_(outputBase), image_(image), table_(table), cut_(cut), results_(results), notes_(notes),
+          tag_(TakeTagBlock(image)) {}
 
     void OnMatch(int32_t position) override {
-        WriteHeaderField(image_, S98Field::LoopOffset, table_[size_t(position)].offset);
+        const uint32_t target = table_[size_t(position)].offset;
         const std::u16string name = std::u16string(outputBase_) + u"." + DecimalText(number_, 4) + u".s98";
-        if (WriteCandidate(name)) {
+        if (WriteLoopingFile(name, image_, cut_, target, tag_)) {
             results_.Append(std::u16string(texts::kCandidateWrittenHead) + FileNamePart(name) +
                             std::u16string(texts::kCandidateWrittenTail));
+            if (notes_ != nullptr) notes_->AfterCandidateLine(target, cut_, name);
         }
         ++number_;
     }
@@ -80,30 +73,39 @@ public:
     int32_t Count() const { return number_; }
 
 private:
-    // Prefix up to the cut with the rewritten header, the end marker, then the tag block.
-    bool WriteCandidate(const std::u16string& name) {
-        OutputFile file;
-        if (!file.Open(name)) return false;
-        if (tagMode_ == TagMode::Copy) WriteHeaderField(image_, S98Field::TagOffset, cut_ + 1);
-        if (tagMode_ == TagMode::Clear) WriteHeaderField(image_, S98Field::TagOffset, 0);
-        const std::span<const uint8_t> bytes = image_.bytes;
-        file.Write(bytes.first(cut_));
-        file.WriteByte(uint8_t(S98Command::EndOfStream));
-        if (tagMode_ == TagMode::Copy) file.Write(bytes.subspan(tagOffset_));
-        return file.Commit();
-    }
-
     std::u16string_view outputBase_;
     S98Image& image_;
     std::span<const PitchEvent> table_;
     uint32_t cut_;
     ResultList& results_;
-    TagMode tagMode_ = TagMode::None;
-    uint32_t tagOffset_ = 0;
+    CandidateNotes* notes_;
+    TagBlock tag_;
     int32_t number_ = 0;
 };
 
 }  // namespace
+
+TagBlock TakeTagBlock(const S98Image& image) {
+    const auto tag = ReadHeaderField(image, S98Field::TagOffset);
+    if (ReadVersion(image) != uint8_t('3') || !tag || *tag == 0) return {};
+    // A tag offset past the end has no tag to carry: such files get no tag.
+    return {*tag <= uint32_t(image.size) ? TagBlock::Mode::Copy : TagBlock::Mode::Clear, *tag};
+}
+
+bool WriteLoopingFile(std::u16string_view name, S98Image& image, uint32_t cut, uint32_t loopTarget,
+                      const TagBlock& tag) {
+    if (cut >= image.bytes.size()) return false;
+    WriteHeaderField(image, S98Field::LoopOffset, loopTarget);
+    OutputFile file;
+    if (!file.Open(name)) return false;
+    if (tag.mode == TagBlock::Mode::Copy) WriteHeaderField(image, S98Field::TagOffset, cut + 1);
+    if (tag.mode == TagBlock::Mode::Clear) WriteHeaderField(image, S98Field::TagOffset, 0);
+    const std::span<const uint8_t> bytes = image.bytes;
+    file.Write(bytes.first(cut));
+    file.WriteByte(uint8_t(S98Command::EndOfStream));
+    if (tag.mode == TagBlock::Mode::Copy) file.Write(bytes.subspan(tag.offset));
+    return file.Commit();
+}
 
 void FindLoopCandidates(std::span<const PitchEvent> table, int32_t startIndex, int32_t endIndex, MatchSink& sink) {
     if (startIndex < 0 || endIndex <= startIndex || size_t(endIndex) > table.size()) return;
@@ -122,14 +124,14 @@ void FindLoopCandidates(std::span<const PitchEvent> table, int32_t startIndex, i
 }
 
 int32_t SearchLoopCandidates(std::u16string_view outputBase, S98Image& image, const EventTable& table,
-                             int32_t startIndex, int32_t endIndex, ResultList& results) {
+                             int32_t startIndex, int32_t endIndex, ResultList& results, CandidateNotes* notes) {
     assert(table.count >= 0 && size_t(table.count) <= table.entries.size());
     assert(startIndex >= 0 && startIndex < endIndex && endIndex < table.count);
     const auto entries = table.entries.first(size_t(table.count));
     if (startIndex < 0 || startIndex >= table.count) return 0;
     const uint32_t cut = entries[size_t(startIndex)].offset;
     if (cut >= image.bytes.size()) return 0;  // entries always point inside the image
-    CandidateWriter writer(outputBase, image, entries, cut, results);
+    CandidateWriter writer(outputBase, image, entries, cut, results, notes);
     FindLoopCandidates(entries, startIndex, endIndex, writer);
     return writer.Count();
 }

@@ -2,66 +2,11 @@
 
 #include <cassert>
 
-#include "engine/byte_reader.h"
-#include "engine/texts.h"
-#include "engine/text.h"
+#include "engine/command_stream.h"
 
 namespace vemto {
 
 namespace {
-
-// Decodes the variable-length tick count after 0xFE: 7 bits a byte, least
-// significant group first, bit 7 set on every byte but the last. Bits that fall
-// outside 32 bits are dropped. False when the end of the bytes cuts it short.
-bool ReadTickCount(ByteReader& reader, uint32_t& value) {
-    value = 0;
-    unsigned shift = 0;
-    for (;;) {
-        uint8_t byte = 0;
-        if (!reader.ReadU8(byte)) return false;
-        if (shift < 32) value |= uint32_t(byte & 0x7F) << shift;
-        if (shift < 32) shift += 7;
-        if ((byte & 0x80) == 0) return true;
-    }
-}
-
-// One walk over the command stream from `start`, shared by both passes so
-// that they see exactly the same writes. The end of the bytes, and a command
-// that it cuts short, end the walk like an end marker.
-template <class Visitor>
-void WalkCommandStream(std::span<const uint8_t> bytes, size_t start, Visitor& visitor) {
-    ByteReader reader(bytes, start);
-    for (;;) {
-        const size_t at = reader.Offset();
-        uint8_t command = 0;
-        if (!reader.ReadU8(command)) return;
-        switch (S98Command(command)) {
-            case S98Command::WritePort0:
-            case S98Command::WritePort1: {
-                uint8_t reg = 0;
-                uint8_t data = 0;
-                if (!reader.ReadU8(reg) || !reader.ReadU8(data)) return;
-                visitor.OnWrite(at, command, reg, data);
-                break;
-            }
-            case S98Command::WaitOneTick:
-                visitor.OnTicks(1);
-                break;
-            case S98Command::WaitTicks: {
-                uint32_t count = 0;
-                if (!ReadTickCount(reader, count)) return;
-                visitor.OnTicks(count + 2);  // wraps in 32 bits, as the tick count does
-                break;
-            }
-            case S98Command::EndOfStream:
-                return;
-            default:
-                // Unknown command: reported, then passed over one byte at a time.
-                visitor.OnUnknown(command);
-                break;
-        }
-    }
-}
 
 bool IsKept(uint8_t port, uint8_t reg, uint8_t data, int32_t channel) {
     return IsPitchRegister(port, reg, data) && IsChannelRegister(port, reg, data, channel);
@@ -69,28 +14,14 @@ bool IsKept(uint8_t port, uint8_t reg, uint8_t data, int32_t channel) {
 
 struct CountingVisitor {
     int32_t channel;
-    ResultList& results;
+    UnknownCommandLines unknown;
     int32_t count = 0;
-    uint32_t unknownShown = 0;
-    uint64_t unknownLeftOut = 0;
 
     void OnWrite(size_t, uint8_t port, uint8_t reg, uint8_t data) {
         if (IsKept(port, reg, data, channel)) ++count;
     }
     void OnTicks(uint32_t) {}
-    void OnUnknown(uint8_t command) {
-        if (unknownShown == kUnknownCommandLinesShown) {
-            ++unknownLeftOut;
-            return;
-        }
-        ++unknownShown;
-        results.Append(std::u16string(texts::kUnknownCommand) + HexByteText(command));
-    }
-    void ReportLeftOut() const {
-        if (unknownLeftOut == 0) return;
-        results.Append(std::u16string(texts::kMoreUnknownCommandsHead) + DecimalText(int64_t(unknownLeftOut)) +
-                       std::u16string(texts::kMoreUnknownCommandsTail));
-    }
+    void OnUnknown(uint8_t command) { unknown.Report(command); }
 };
 
 struct FillingVisitor {
@@ -149,9 +80,9 @@ bool IsChannelRegister(uint8_t port, uint8_t reg, uint8_t, int32_t channel) {
 }
 
 int32_t CountPitchEvents(std::span<const uint8_t> stream, int32_t channel, ResultList& results) {
-    CountingVisitor visitor{channel, results};
+    CountingVisitor visitor{channel, UnknownCommandLines(results)};
     WalkCommandStream(stream, 0, visitor);
-    visitor.ReportLeftOut();
+    visitor.unknown.Finish();
     return visitor.count;
 }
 

@@ -53,13 +53,9 @@ bool IsPitchRegister(uint8_t port, uint8_t reg, uint8_t data);
 // channel's row. False for any other channel value.
 bool IsChannelRegister(uint8_t port, uint8_t reg, uint8_t data, int32_t channel);
 
-// How many unknown command bytes of one file get a line of their own; a file
-// full of them must not flood the list or the terminal.
-inline constexpr uint32_t kUnknownCommandLinesShown = 1000;
-
 // Counts the writes of the stream (the bytes from the dump-data offset on) that
 // pass both tests, appending "謎のコマンド%02x" for each of the first
-// kUnknownCommandLinesShown unknown command bytes and, after the walk, one line
+// 1000 unknown command bytes and, after the walk, one line
 // "謎のコマンドが他にN個ありました" when N more were left out.
 // The end of the bytes ends the stream like an end marker.
 int32_t CountPitchEvents(std::span<const uint8_t> stream, int32_t channel, ResultList& results);

@@ -85,6 +85,7 @@ struct SearchSettings {
     int32_t windowMs = 0;  // 0: no length given
     int32_t channel = NoChannelFilter;
     bool writeLog = false;
+    bool rateCandidates = false;  // say after each candidate how long its match holds
 };
 
 // Append-only sink for the lines shown to the user.

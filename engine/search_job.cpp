@@ -1,12 +1,14 @@
 #include "engine/search_job.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/c_buffer.h"
 #include "engine/candidate_search.h"
 #include "engine/event_table.h"
-#include "engine/file_system.h"
+#include "engine/loop_finder.h"
 #include "engine/search_log.h"
+#include "engine/sound_writes.h"
 #include "engine/text.h"
 #include "engine/texts.h"
 
@@ -24,36 +26,88 @@ std::u16string FoundText(int32_t found) {
     return DecimalText(found) + std::u16string(texts::kCandidatesFound);
 }
 
+// -v: after each candidate line, where the loop starts, how long the body is,
+// and how long the music after the candidate goes on matching the music after
+// the start point; at the end, the candidate whose match holds longest.
+class CandidateRater final : public CandidateNotes {
+public:
+    CandidateRater(std::span<const SoundWrite> writes, TickRate rate, ResultList& results)
+        : writes_(writes), rate_(rate), results_(results) {}
+
+    void AfterCandidateLine(uint32_t loopTarget, uint32_t cut, std::u16string_view fileName) override {
+        const size_t earlier = IndexAt(loopTarget);
+        const size_t later = IndexAt(cut);
+        if (later >= writes_.size()) return;
+        const size_t agreeing = CountAgreeingWrites(writes_, earlier, later);
+        const uint32_t loopMs = MsAt(earlier);
+        const uint32_t matchMs = agreeing == 0 ? 0 : MsAt(later + agreeing - 1) - MsAt(later);
+        results_.Append(std::u16string(texts::kRatingLoopStart) + ClockText(loopMs) +
+                        std::u16string(texts::kRatingBody) + ClockText(MsAt(later) - loopMs) +
+                        std::u16string(texts::kRatingMatch) + SecondsText(matchMs) + std::u16string(texts::kSeconds));
+        if (!best_ || matchMs > bestMs_) {
+            best_ = std::u16string(fileName);
+            bestMs_ = matchMs;
+        }
+    }
+
+    void AppendBest() const {
+        if (best_) results_.Append(std::u16string(texts::kBestCandidate) + FileNamePart(*best_));
+    }
+
+private:
+    // Every kept pitch write is a sound-shaping write of the same stream.
+    size_t IndexAt(uint32_t offset) const {
+        const auto at = std::lower_bound(writes_.begin(), writes_.end(), offset,
+                                         [](const SoundWrite& w, uint32_t o) { return w.offset < o; });
+        return size_t(at - writes_.begin());
+    }
+    uint32_t MsAt(size_t i) const { return rate_.Ms(writes_[i].ticks); }
+
+    std::span<const SoundWrite> writes_;
+    TickRate rate_;
+    ResultList& results_;
+    std::optional<std::u16string> best_;
+    uint32_t bestMs_ = 0;
+};
+
 }  // namespace
+
+std::optional<std::u16string> LoadS98File(std::u16string_view inputPath, LoadedS98& loaded) {
+    loaded.file = ReadWholeFile(inputPath);
+    switch (loaded.file.status) {
+        case ReadStatus::Ok:
+            break;
+        case ReadStatus::CannotOpen:
+            return std::u16string(texts::kCannotOpen) + FileNamePart(inputPath);
+        case ReadStatus::TooLarge:
+        case ReadStatus::OutOfMemory:
+            return std::u16string(texts::kOutOfMemory);
+    }
+    loaded.image = S98Image{loaded.file.bytes.Span(), int32_t(loaded.file.bytes.Count())};
+    if (const auto refusal = CheckS98Image(loaded.image)) return std::u16string(*refusal);
+    // Present on every accepted image: the header checks cover these fields.
+    const uint32_t numerator = ReadHeaderField(loaded.image, S98Field::TimerNumerator).value_or(0);
+    const uint32_t denominator = ReadHeaderField(loaded.image, S98Field::TimerDenominator).value_or(0);
+    loaded.numerator = numerator == 0 ? kDefaultNumerator : numerator;
+    loaded.denominator = denominator == 0 ? kDefaultDenominator : denominator;
+    loaded.dumpOffset = ReadHeaderField(loaded.image, S98Field::DumpDataOffset).value_or(0);
+    return std::nullopt;
+}
 
 SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view outputBase,
                            const SearchSettings& settings, ResultList& results) {
     if (settings.startMs == 0 || settings.windowMs == 0) return Refuse(texts::kZero);
 
-    FileContents file = ReadWholeFile(inputPath);
-    switch (file.status) {
-        case ReadStatus::Ok:
-            break;
-        case ReadStatus::CannotOpen:
-            return Refuse(std::u16string(texts::kCannotOpen) + FileNamePart(inputPath));
-        case ReadStatus::TooLarge:
-        case ReadStatus::OutOfMemory:
-            return Refuse(texts::kOutOfMemory);
-    }
-    S98Image image{file.bytes.Span(), int32_t(file.bytes.Count())};
-    if (const auto refusal = CheckS98Image(image)) return Refuse(*refusal);
-
-    // Present on every accepted image: the header checks cover these fields.
-    const uint32_t numerator = ReadHeaderField(image, S98Field::TimerNumerator).value_or(0);
-    const uint32_t denominator = ReadHeaderField(image, S98Field::TimerDenominator).value_or(0);
-    const uint32_t dumpOffset = ReadHeaderField(image, S98Field::DumpDataOffset).value_or(0);
-    const std::span<const uint8_t> stream = image.bytes.subspan(std::min<size_t>(dumpOffset, image.bytes.size()));
+    LoadedS98 loaded;
+    if (const auto refusal = LoadS98File(inputPath, loaded)) return Refuse(*refusal);
+    S98Image& image = loaded.image;
+    const std::span<const uint8_t> stream =
+        image.bytes.subspan(std::min<size_t>(loaded.dumpOffset, image.bytes.size()));
 
     const int32_t count = CountPitchEvents(stream, settings.channel, results);
     CBuffer<PitchEvent> entries;
     if (!entries.Allocate(size_t(count))) return Refuse(texts::kOutOfMemory);
-    FillEventTable(image, dumpOffset, entries.Span(), numerator == 0 ? kDefaultNumerator : numerator,
-                   denominator == 0 ? kDefaultDenominator : denominator, settings.channel);
+    FillEventTable(image, loaded.dumpOffset, entries.Span(), loaded.numerator, loaded.denominator, settings.channel);
     const EventTable table{entries.Span(), count};
 
     const int32_t startIndex = FindEventAtTime(table.entries, settings.startMs, count);
@@ -64,7 +118,16 @@ SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view ou
     if (endIndex == count) endIndex = count - 1;
     if (endIndex <= startIndex) return Refuse(texts::kBadSearchTime);
 
-    const int32_t found = SearchLoopCandidates(outputBase, image, table, startIndex, endIndex, results);
+    std::optional<SoundWriteTable> sound;
+    std::optional<CandidateRater> rater;
+    if (settings.rateCandidates) {
+        sound = DecodeSoundWrites(image.bytes, loaded.dumpOffset, nullptr);
+        if (!sound) return Refuse(texts::kOutOfMemory);
+        rater.emplace(sound->writes.Span(), TickRate{loaded.numerator, loaded.denominator}, results);
+    }
+    const int32_t found = SearchLoopCandidates(outputBase, image, table, startIndex, endIndex, results,
+                                               rater ? &*rater : nullptr);
+    if (rater) rater->AppendBest();
     WriteSearchLog(settings.writeLog, inputPath, table.entries, count);
     return {FoundText(found), true};
 }

@@ -1,17 +1,34 @@
 #pragma once
 // The search job: one dropped file from path to result text.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/file_system.h"
 #include "engine/s98.h"
 
 namespace vemto {
 
 struct SearchResult {
     std::u16string text;     // never empty
-    bool searchRan = false;  // the candidate search ran (found some or none)
+    bool searchRan = false;  // the search ran to its end (found something or nothing)
 };
+
+// An input file loaded and accepted, with the header fields the jobs use.
+struct LoadedS98 {
+    FileContents file;
+    S98Image image;               // over file.bytes
+    uint32_t numerator = 0;       // the timer, with the defaults for 0 applied
+    uint32_t denominator = 0;
+    uint32_t dumpOffset = 0;
+};
+
+// Reads the file at `inputPath` whole and applies the acceptance rules; returns
+// the refusal text (cannot open, out of memory, not S98, version, devices), or
+// nothing when `loaded` holds an accepted image.
+std::optional<std::u16string> LoadS98File(std::u16string_view inputPath, LoadedS98& loaded);
 
 // Loads the S98 file at `inputPath`, checks it, builds its event table, writes
 // one candidate file per loop candidate named after `outputBase` and, when

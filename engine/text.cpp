@@ -95,6 +95,12 @@ std::u16string DecimalText(int64_t value, int minDigits) {
     return std::u16string(digits.rbegin(), digits.rend());
 }
 
+std::u16string ClockText(uint32_t ms) {
+    return DecimalText(ms / 60000) + u":" + DecimalText(ms / 1000 % 60, 2) + u"." + DecimalText(ms % 1000, 3);
+}
+
+std::u16string SecondsText(uint32_t ms) { return DecimalText(ms / 1000) + u"." + DecimalText(ms % 1000, 3); }
+
 std::u16string HexByteText(uint8_t value) {
     static constexpr char16_t kDigits[] = u"0123456789abcdef";
     return {kDigits[value >> 4], kDigits[value & 0xF]};

@@ -14,6 +14,12 @@ std::u16string FileNamePart(std::u16string_view path);
 // Decimal text of `value`, zero-filled on the left to at least `minDigits` digits ("%0*d").
 std::u16string DecimalText(int64_t value, int minDigits = 1);
 
+// A time of `ms` milliseconds as minutes, seconds and milliseconds: "m:ss.mmm".
+std::u16string ClockText(uint32_t ms);
+
+// `ms` milliseconds as seconds with three decimals: "s.mmm".
+std::u16string SecondsText(uint32_t ms);
+
 // Two lowercase hexadecimal digits ("%02x").
 std::u16string HexByteText(uint8_t value);
 

@@ -23,4 +23,20 @@ inline constexpr std::u16string_view kMoreUnknownCommandsTail = u"個ありま�
 inline constexpr std::u16string_view kCandidateWrittenHead = u"ループ候補位置を発見しました。";
 inline constexpr std::u16string_view kCandidateWrittenTail = u"ファイルとして出力します";
 
+// -v: after each candidate line, then once before the result line.
+inline constexpr std::u16string_view kRatingLoopStart = u"ループ開始";   // + m:ss.mmm
+inline constexpr std::u16string_view kRatingBody = u"、ループ長";        // + m:ss.mmm
+inline constexpr std::u16string_view kRatingMatch = u"、一致";           // + s.mmm + kSeconds
+inline constexpr std::u16string_view kSeconds = u"秒";
+inline constexpr std::u16string_view kBestCandidate = u"最も長く一致する候補:";  // + file-name part
+
+// The automatic mode.
+inline constexpr std::u16string_view kLoopFoundHead = u"ループを発見しました。開始";  // + m:ss.mmm
+inline constexpr std::u16string_view kLoopFoundEnd = u"、終了";                      // + m:ss.mmm
+inline constexpr std::u16string_view kLoopFoundBody = u"、ループ長";                  // + m:ss.mmm
+inline constexpr std::u16string_view kLoopFoundFile = u"。";  // + file-name part + kCandidateWrittenTail
+inline constexpr std::u16string_view kLoopWritten = u"ループ付きのファイルを出力しました";
+inline constexpr std::u16string_view kNoLoop = u"ループが見つかりませんでした";
+inline constexpr std::u16string_view kCannotWrite = u"ファイルを出力できませんでした:";  // + file-name part
+
 }  // namespace vemto::texts

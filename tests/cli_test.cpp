@@ -33,7 +33,7 @@ TEST(ParseVemtoArguments, FlagsValuesAndFiles) {
         std::string files;
         for (const auto& f : o.files) files += "[" + f + "]";
         return o.start.value_or("-") + "|" + o.length.value_or("-") + "|" + o.channel.value_or("-") + "|" +
-               (o.log ? "o" : "-") + "|" + files;
+               (o.log ? "o" : "-") + (o.automatic ? "a" : "") + (o.rate ? "v" : "") + "|" + files;
     };
     const Case cases[] = {
         {{"-s", "30", "a.s98"}, "30|-|-|-|[a.s98]"},
@@ -55,6 +55,14 @@ TEST(ParseVemtoArguments, FlagsValuesAndFiles) {
         {{"-h"}, "help"},
         {{"-s", "1", "--help", "a"}, "help"},
         {{"--version"}, "version"},
+        {{"-a", "a.s98", "b.s98"}, "-|-|-|-a|[a.s98][b.s98]"},
+        {{"a.s98", "--auto", "-o"}, "-|-|-|oa|[a.s98]"},
+        {{"-v", "-s", "9", "a"}, "9|-|-|-v|[a]"},
+        {{"--verbose", "-s9", "a"}, "9|-|-|-v|[a]"},
+        {{"-a", "-s", "9", "a"}, "usage: -a finds the loop by itself: -s, -l and -c do not go with it"},
+        {{"-l2", "a", "--auto"}, "usage: -a finds the loop by itself: -s, -l and -c do not go with it"},
+        {{"-a", "-c", "1", "a"}, "usage: -a finds the loop by itself: -s, -l and -c do not go with it"},
+        {{"--", "-a"}, "-|-|-|-|[-a]"},
     };
     for (const Case& c : cases) EXPECT_EQ(describe(ParseVemtoArguments(c.args)), c.expected);
 }
@@ -125,7 +133,9 @@ TEST(RunVemto, UsageHelpAndVersion) {
     const Outcome none = Vemto({});
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.out, "");
-    EXPECT_NE(none.err.find("usage: vemto [-s SEC] [-l SEC] [-c CH] [-o] [--] FILE..."), std::string::npos);
+    EXPECT_NE(none.err.find("usage: vemto [-s SEC] [-l SEC] [-c CH] [-o] [-v] [--] FILE...\n"
+                            "       vemto -a [-o] [--] FILE..."),
+              std::string::npos);
     const Outcome unknown = Vemto({"-q", "a.s98"});
     EXPECT_EQ(unknown.status, 2);
     EXPECT_NE(unknown.err.find("unknown option -q"), std::string::npos);

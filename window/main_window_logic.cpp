@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "engine/auto_loop_job.h"
 #include "engine/text.h"
 #include "engine/texts.h"
 #include "window/window_texts.h"
@@ -72,7 +73,7 @@ SettingsOrRefusal ReadSearchSettings(const WindowControls& controls) {
     const auto startMs = SecondsToMs(start);
     const auto windowMs = SecondsToMs(length);
     if (!startMs || !windowMs) return Refusal(std::u16string(texts::kBadSearchTime));
-    return {SearchSettings{*startMs, *windowMs, channel, log}, {}};
+    return {SearchSettings{*startMs, *windowMs, channel, log, controls.RatesCandidates()}, {}};
 }
 
 SearchResult ProcessDroppedFile(WindowControls& controls, std::u16string_view path) {
@@ -84,21 +85,39 @@ SearchResult ProcessDroppedFile(WindowControls& controls, std::u16string_view pa
     return result;
 }
 
-DropReport OnDropFiles(WindowControls& controls, const DroppedFiles& files) {
+namespace {
+
+// Each file in order, pending messages first, counting those whose job ran.
+template <class Process>
+DropReport ForEachFile(WindowControls& controls, const DroppedFiles& files, Process&& process) {
     DropReport report;
-    if (!AnyBoxTicked(controls)) {
-        controls.ShowRefusal(window_texts::kNoOptionTicked, window_texts::kErrorCaption);
-        report.refused = true;
-        return report;
-    }
     const int32_t count = files.Count();
     for (int32_t i = 0; i < count; ++i) {
         const std::u16string path = files.PathAt(i);
         controls.ProcessPendingMessages();
-        if (ProcessDroppedFile(controls, path).searchRan) ++report.searched;
+        if (process(path).searchRan) ++report.searched;
         ++report.files;
     }
     return report;
+}
+
+}  // namespace
+
+DropReport FindLoopsInFiles(WindowControls& controls, const DroppedFiles& files, bool writeLog) {
+    return ForEachFile(controls, files, [&](const std::u16string& path) {
+        controls.Append(FileNamePart(path));
+        SearchResult result = RunAutoLoopSearch(path, path, writeLog, controls);
+        controls.Append(std::u16string(window_texts::kResultPrefix) + result.text);
+        return result;
+    });
+}
+
+DropReport OnDropFiles(WindowControls& controls, const DroppedFiles& files) {
+    if (!AnyBoxTicked(controls)) {
+        controls.ShowRefusal(window_texts::kNoOptionTicked, window_texts::kErrorCaption);
+        return DropReport{true, 0, 0};
+    }
+    return ForEachFile(controls, files, [&](const std::u16string& path) { return ProcessDroppedFile(controls, path); });
 }
 
 }  // namespace vemto

@@ -26,6 +26,8 @@ public:
     virtual void ShowRefusal(std::u16string_view text, std::u16string_view caption) = 0;
     // Lets every pending window message run, then returns.
     virtual void ProcessPendingMessages() = 0;
+    // Whether each candidate is rated after its line (the command's -v; the windows have no such box).
+    virtual bool RatesCandidates() const { return false; }
 };
 
 // The files of one drop, in the order the desktop lists them.
@@ -62,5 +64,9 @@ struct DropReport {
 // Handles a drop: refuses it with the error box when no option box is ticked,
 // otherwise processes pending messages and then each file, in order.
 DropReport OnDropFiles(WindowControls& controls, const DroppedFiles& files);
+
+// The automatic mode for each file, in order: its name line, the loop search
+// (with the search log when `writeLog`), its result line. No box is read.
+DropReport FindLoopsInFiles(WindowControls& controls, const DroppedFiles& files, bool writeLog);
 
 }  // namespace vemto
