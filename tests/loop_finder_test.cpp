@@ -1,0 +1,307 @@
+// The automatic loop search on logs with a known loop, and the comparison it
+// makes; the job that writes the looping file is tested with it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/auto_loop_job.h"
+#include "engine/loop_finder.h"
+#include "engine/sound_writes.h"
+#include "tests/support/loop_log.h"
+#include "tests/support/s98_builder.h"
+#include "tests/support/test_support.h"
+
+namespace vemto {
+namespace {
+
+using testing::CollectedLines;
+using testing::GetU32;
+using testing::Joined;
+using testing::LoopLog;
+using testing::MusicSection;
+using testing::ReadBytes;
+using testing::S98Builder;
+using testing::Section;
+using testing::Steps;
+using testing::TempDir;
+using testing::WriteBytes;
+
+std::vector<SoundWrite> Decode(const std::vector<uint8_t>& file, uint32_t* endTicks = nullptr) {
+    auto table = DecodeSoundWrites(file, GetU32(file, 0x14), nullptr);
+    EXPECT_TRUE(table.has_value());
+    if (!table) return {};
+    if (endTicks != nullptr) *endTicks = table->endTicks;
+    const auto span = table->writes.Span();
+    return {span.begin(), span.end()};
+}
+
+// The loop found, as the file offsets of the writes where the first and the
+// second pass begin; nothing when no loop is found.
+struct Offsets {
+    uint32_t first;
+    uint32_t second;
+    bool operator==(const Offsets&) const = default;
+};
+
+std::optional<Offsets> FindLoopOffsets(const std::vector<uint8_t>& file) {
+    uint32_t endTicks = 0;
+    const auto writes = Decode(file, &endTicks);
+    const LoopSearch search = FindLoop(writes, endTicks, TickRate{1, 1000});
+    if (search.outcome != LoopOutcome::Found) return std::nullopt;
+    return Offsets{writes[search.loop.start].offset, writes[search.loop.start + search.loop.period].offset};
+}
+
+std::ostream& operator<<(std::ostream& out, const std::optional<Offsets>& o) {
+    if (!o) return out << "no loop";
+    return out << "loop " << o->first << " -> " << o->second;
+}
+
+struct KnownLoop {
+    const char* what;
+    std::vector<uint8_t> file;
+    std::optional<Offsets> expected;
+};
+
+// Each case plays an intro and passes of a body as a logger records them.
+std::vector<KnownLoop> KnownLoops() {
+    const Section intro = MusicSection(1, 58);   // 7 s
+    const Section body = MusicSection(2, 200);   // 24 s
+    const Section other = MusicSection(3, 200);  // music that is not the body
+    std::vector<KnownLoop> cases;
+    {
+        LoopLog log;
+        log.Play(intro);
+        const auto first = log.Play(body);
+        const auto second = log.Play(Steps(body, 0, 190));
+        cases.push_back({"intro, a pass and most of a second, stopped", log.Finish(), Offsets{first[0], second[0]}});
+    }
+    {
+        LoopLog log('1', 0.83, 7.77);
+        log.Play(intro);
+        const auto first = log.Play(body);
+        const auto second = log.Play(body);
+        log.FadeOut(body, 6000);
+        cases.push_back({"timer writes on every interrupt, then a fade-out", log.Finish(), Offsets{first[0], second[0]}});
+    }
+    {
+        LoopLog log('3', 0.5, 16.6);
+        log.Tagged();
+        log.Play(intro);
+        const auto first = log.Play(body);
+        const auto second = log.Play(body);
+        log.Play(body);
+        log.Play(Steps(body, 0, 40));
+        log.FadeOut(body, 4000);
+        cases.push_back({"three passes and a fade-out, tagged", log.Finish(), Offsets{first[0], second[0]}});
+    }
+    {
+        LoopLog log;
+        log.Play(intro);
+        const auto first = log.Play(body);
+        const auto second = log.Play(Steps(body, 0, 160));  // 80 % of a body
+        cases.push_back({"less than one full second pass", log.Finish(), Offsets{first[0], second[0]}});
+    }
+    {
+        LoopLog log;
+        const auto start = log.Play(Joined(intro, Steps(body, 190, 200)));  // the intro ends like the body
+        const auto first = log.Play(body);
+        log.Play(body);
+        log.FadeOut(body, 3000);
+        cases.push_back({"intro ending like the body", log.Finish(), Offsets{start[58], first[190]}});
+    }
+    {
+        const Section half = MusicSection(4, 100);
+        LoopLog log;
+        log.Play(intro);
+        const auto first = log.Play(Joined(half, half));
+        log.Play(Joined(half, half));
+        log.FadeOut(half, 3000);
+        cases.push_back({"a body of two equal halves loops on one half", log.Finish(), Offsets{first[0], first[100]}});
+    }
+    {
+        const Section half = MusicSection(4, 100);
+        Section almost = half;
+        almost[99].writes[0][2] ^= 1;  // one write differs in the second half
+        const Section twoHalves = Joined(half, almost);
+        LoopLog log;
+        log.Play(intro);
+        const auto first = log.Play(twoHalves);
+        const auto second = log.Play(twoHalves);
+        log.FadeOut(half, 3000);
+        cases.push_back({"halves that differ in one write loop on the whole body", log.Finish(),
+                         Offsets{first[0], second[0]}});
+    }
+    {
+        LoopLog log;
+        log.Play(body, 1.25);  // the same notes at another tempo: another passage
+        const auto first = log.Play(body);
+        const auto second = log.Play(body);
+        log.FadeOut(body, 3000);
+        cases.push_back({"an intro playing the body slower", log.Finish(), Offsets{first[0], second[0]}});
+    }
+    {
+        LoopLog log;
+        log.Play(intro);
+        log.Play(body);
+        log.Play(body);
+        log.Play(Steps(body, 0, 30));
+        log.Silence(8000);
+        cases.push_back({"a song that ends and falls silent", log.Finish(), std::nullopt});
+    }
+    {
+        LoopLog log('1', 0.2, 10.0);
+        log.Play(intro);
+        log.Play(body);
+        log.Play(body);
+        log.Silence(6000);
+        cases.push_back({"silence with timer writes only", log.Finish(), std::nullopt});
+    }
+    {
+        LoopLog log;
+        log.Play(intro);
+        log.Play(body);
+        log.Play(Steps(body, 0, 100));  // half a body
+        cases.push_back({"only half a second pass", log.Finish(), std::nullopt});
+    }
+    {
+        LoopLog log;
+        log.Play(intro);
+        log.Play(body);
+        log.Play(body, 1.05);  // the second pass drifts
+        cases.push_back({"a second pass at another tempo", log.Finish(), std::nullopt});
+    }
+    {
+        LoopLog log;
+        log.Play(intro);
+        log.Play(body);
+        log.Play(other);
+        cases.push_back({"no repetition", log.Finish(), std::nullopt});
+    }
+    return cases;
+}
+
+TEST(FindLoop, FindsTheKnownLoopOfEveryGeneratedLog) {
+    for (const KnownLoop& c : KnownLoops()) {
+        EXPECT_EQ(FindLoopOffsets(c.file), c.expected) << c.what;
+    }
+}
+
+// What the loop file plays after its cut: every write from the loop target to
+// the end marker, then again. It must be the input's music after the cut.
+TEST(RunAutoLoopSearch, EveryLoopFileWrittenPlaysSeamlessly) {
+    for (const KnownLoop& c : KnownLoops()) {
+        if (!c.expected) continue;
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteBytes(dir / "song.s98", c.file);
+        CollectedLines lines;
+        const std::u16string path = testing::U16(dir / "song.s98");
+        const SearchResult result = RunAutoLoopSearch(path, path, false, lines);
+        EXPECT_EQ(ToUtf8(result.text), "ループ付きのファイルを出力しました");
+        EXPECT_EQ(ReadBytes(dir / "song.s98"), c.file);
+        const auto loopFile = ReadBytes(dir / "song.s98.loop.s98");
+        ASSERT_GT(loopFile.size(), c.expected->second);
+        EXPECT_EQ(GetU32(loopFile, 0x18), c.expected->first);
+        EXPECT_EQ(loopFile[c.expected->second], 0xFD);
+        EXPECT_TRUE(std::equal(c.file.begin() + 0x1C, c.file.begin() + c.expected->second, loopFile.begin() + 0x1C));
+
+        const auto input = Decode(c.file);
+        const auto looped = Decode(loopFile);
+        size_t target = 0;
+        while (target < looped.size() && looped[target].offset != c.expected->first) ++target;
+        ASSERT_LT(target, looped.size());
+        size_t cut = 0;
+        while (cut < input.size() && input[cut].offset != c.expected->second) ++cut;
+        ASSERT_EQ(looped.size(), cut);  // the loop file holds the writes before the cut
+        // Once round the loop, the writes are the input's second pass from the
+        // cut on, as far as the input holds it.
+        for (size_t k = 0; cut + k < input.size() && k < cut - target; ++k) {
+            ASSERT_EQ(looped[target + k].symbol, input[cut + k].symbol) << "write " << k << " after the cut";
+        }
+    }
+}
+
+TEST(RunAutoLoopSearch, LinesFilesAndResults) {
+    LoopLog log('3');
+    log.Tagged();
+    const Section intro = MusicSection(1, 58);
+    const Section body = MusicSection(2, 200);
+    log.Play(intro);
+    log.Play(body);
+    log.Play(body);
+    const auto song = log.Finish();
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        bool writeLog;
+        std::vector<std::string> lines;
+        std::string result;
+        bool searchRan;
+        std::vector<std::string> files;
+    };
+    const std::string found = "ループを発見しました。開始0:06.981、終了0:31.055、ループ長0:24.074。"
+                              "song.s98.loop.s98ファイルとして出力します";
+    std::vector<uint8_t> silent = song;
+    silent.insert(silent.begin() + std::ptrdiff_t(silent.size() - 17), {0xFE, 0xD0, 0x2E});  // 6 s before the end
+    const Case cases[] = {
+        {"a loop", song, false, {found}, "ループ付きのファイルを出力しました", true, {"song.s98", "song.s98.loop.s98"}},
+        {"a loop and the log", song, true, {found}, "ループ付きのファイルを出力しました", true,
+         {"song.s98", "song.s98.log", "song.s98.loop.s98"}},
+        {"no loop", silent, false, {}, "ループが見つかりませんでした", true, {"song.s98"}},
+        {"not S98", {'X', '9', '8', '1'}, false, {}, "s98ファイルではありません", false, {"song.s98"}},
+        {"unknown commands", S98Builder::Version1().Raw(std::vector<uint8_t>(1002, 0x80)).End().Bytes(), false,
+         {}, "ループが見つかりませんでした", true, {"song.s98"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteBytes(dir / "song.s98", c.file);
+        CollectedLines lines;
+        const std::u16string path = testing::U16(dir / "song.s98");
+        const SearchResult result = RunAutoLoopSearch(path, path, c.writeLog, lines);
+        EXPECT_EQ(ToUtf8(result.text), c.result);
+        EXPECT_EQ(result.searchRan, c.searchRan);
+        if (std::string(c.what) == "unknown commands") {
+            ASSERT_EQ(lines.lines.size(), 1001u);
+            EXPECT_EQ(lines.lines.back(), "謎のコマンドが他に2個ありました");
+        } else {
+            EXPECT_EQ(lines.lines, c.lines);
+        }
+        EXPECT_EQ(dir.Names(), c.files);
+        EXPECT_EQ(ReadBytes(dir / "song.s98"), c.file);
+    }
+}
+
+TEST(CountAgreeingWrites, SameWritesWithinOneBandOfTicks) {
+    // Writes at `ticks`, symbols 1 2 3 1 2 3 ...: the run at 0 against the run at 3.
+    const auto table = [](std::vector<uint32_t> ticks, size_t differentAt = SIZE_MAX) {
+        std::vector<SoundWrite> writes;
+        for (size_t i = 0; i < ticks.size(); ++i) {
+            writes.push_back({uint32_t(i * 3), ticks[i], i == differentAt ? 9u : uint32_t(i % 3 + 1)});
+        }
+        return writes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<SoundWrite> writes;
+        size_t agreeing;
+    };
+    const Case cases[] = {
+        {"same distances", table({0, 10, 20, 30, 40, 50, 60, 70, 80}), 6},
+        {"a tick of jitter", table({0, 10, 20, 31, 40, 50, 60, 70, 80}), 6},
+        {"two ticks apart at most", table({0, 10, 20, 30, 41, 49, 60, 70, 80}), 6},
+        {"drifting away", table({0, 10, 20, 30, 41, 52, 63, 74, 85}), 3},
+        {"another write", table({0, 10, 20, 30, 40, 50, 60, 70, 80}, 5), 2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CountAgreeingWrites(c.writes, 0, 3), c.agreeing) << c.what;
+    const auto writes = table({0, 10, 20, 30});
+    EXPECT_EQ(CountAgreeingWrites(writes, 3, 3), 0u);
+    EXPECT_EQ(CountAgreeingWrites(writes, 3, 0), 0u);
+    EXPECT_EQ(CountAgreeingWrites(writes, 0, 4), 0u);
+}
+
+}  // namespace
+}  // namespace vemto

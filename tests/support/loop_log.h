@@ -1,0 +1,144 @@
+#pragma once
+// Builds logs with a known loop, as a logger records them: sections of music
+// played on a clock of 1 ms ticks with a phase (so that waits jitter by a tick),
+// optional timer-register writes on every interrupt of a clock of their own, a
+// fade-out, silence. Each section played tells the file offsets of its steps,
+// from which the tests take the expected loop.
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "tests/support/s98_builder.h"
+
+namespace vemto::testing {
+
+struct Step {
+    std::vector<std::array<uint8_t, 3>> writes;  // port, register, data; at least one
+    double ms;                                   // how long the step lasts
+};
+using Section = std::vector<Step>;
+
+// `steps` steps of music-like writes drawn from `seed`: FM notes keyed on and
+// off with their volume, and the three SSG tones, written on every step.
+inline Section MusicSection(uint32_t seed, int steps, double stepMs = 120.37) {
+    static constexpr uint16_t kFNumbers[12] = {618, 655, 694, 735, 779, 825, 874, 926, 981, 1040, 1102, 1167};
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> note(0, 11), octave(2, 5), chance(0, 99), period(200, 900);
+    Section section;
+    for (int s = 0; s < steps; ++s) {
+        Step step{{}, stepMs};
+        for (int ch = 0; ch < 6; ++ch) {
+            if (chance(random) >= 30) continue;
+            const uint8_t port = ch < 3 ? 0 : 1;
+            const uint8_t slot = uint8_t(ch % 3);
+            const uint16_t f = kFNumbers[note(random)];
+            step.writes.push_back({0, 0x28, uint8_t(slot | (port << 2))});
+            step.writes.push_back({port, uint8_t(0x40 + slot), uint8_t(chance(random) & 0x1F)});
+            step.writes.push_back({port, uint8_t(0xA4 + slot), uint8_t((octave(random) << 3) | (f >> 8))});
+            step.writes.push_back({port, uint8_t(0xA0 + slot), uint8_t(f & 0xFF)});
+            step.writes.push_back({0, 0x28, uint8_t(0xF0 | slot | (port << 2))});
+        }
+        for (uint8_t ch = 0; ch < 3; ++ch) {
+            const int value = period(random);
+            step.writes.push_back({0, uint8_t(2 * ch), uint8_t(value & 0xFF)});
+            step.writes.push_back({0, uint8_t(2 * ch + 1), uint8_t(value >> 8)});
+        }
+        section.push_back(step);
+    }
+    return section;
+}
+
+// The steps [from, to) of a section.
+inline Section Steps(const Section& section, size_t from, size_t to) {
+    return Section(section.begin() + std::ptrdiff_t(from), section.begin() + std::ptrdiff_t(to));
+}
+
+inline Section Joined(Section a, const Section& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class LoopLog {
+public:
+    // phaseMs: where the logger's tick clock stands against the music's time;
+    // interruptMs: the period of the timer writes (0: none).
+    explicit LoopLog(char version = '1', double phaseMs = 0.37, double interruptMs = 0)
+        : song_(version == '3' ? S98Builder::Version3({4}) : S98Builder::Version1()),
+          phase_(phaseMs), interrupt_(interruptMs), nextInterrupt_(interruptMs) {
+        song_.Timer(1, 1000);
+    }
+
+    // Plays the steps (a tempo of 2 takes twice as long); returns the file
+    // offset of each step's first write.
+    std::vector<uint32_t> Play(const Section& section, double tempo = 1.0) {
+        std::vector<uint32_t> offsets;
+        for (const Step& step : section) {
+            AdvanceTo(now_);
+            offsets.push_back(song_.Here());
+            for (const auto& w : step.writes) song_.Write(w[0], w[1], w[2]);
+            now_ += step.ms * tempo;
+        }
+        return offsets;
+    }
+
+    // Plays the steps for `ms` with an attenuation rising on every step: the
+    // volume writes make this no longer the same music.
+    void FadeOut(const Section& section, double ms) {
+        const double end = now_ + ms;
+        for (size_t s = 0; now_ < end; ++s) {
+            const Step& step = section[s % section.size()];
+            AdvanceTo(now_);
+            for (const auto& w : step.writes) song_.Write(w[0], w[1], w[2]);
+            for (uint8_t slot = 0; slot < 3; ++slot) song_.Write(0, uint8_t(0x4C + slot), uint8_t(std::min<size_t>(s, 127)));
+            now_ += step.ms;
+        }
+    }
+
+    // Time passes with no sound-shaping write (the timer writes go on).
+    void Silence(double ms) { now_ += ms; }
+
+    std::vector<uint8_t> Finish() {
+        AdvanceTo(now_);
+        song_.End();
+        if (tagged_) song_.Tag("[S98]title=loop\n");
+        return song_.Bytes();
+    }
+
+    LoopLog& Tagged() {
+        tagged_ = true;
+        return *this;
+    }
+
+private:
+    uint32_t TickAt(double ms) const { return uint32_t(std::floor(ms + phase_)); }
+
+    void WaitUntil(uint32_t tick) {
+        if (tick <= ticks_) return;
+        const uint32_t wait = tick - ticks_;
+        if (wait == 1) song_.Tick();
+        else song_.Wait(wait);
+        ticks_ = tick;
+    }
+
+    void AdvanceTo(double ms) {
+        while (interrupt_ > 0 && nextInterrupt_ <= ms) {
+            WaitUntil(TickAt(nextInterrupt_));
+            song_.Write(0, 0x27, 0x2A).Write(0, 0x26, 0xC8);  // timer B reloaded, flags reset
+            nextInterrupt_ += interrupt_;
+        }
+        WaitUntil(TickAt(ms));
+    }
+
+    S98Builder song_;
+    double phase_;
+    double interrupt_;
+    double nextInterrupt_;
+    double now_ = 0;
+    uint32_t ticks_ = 0;
+    bool tagged_ = false;
+};
+
+}  // namespace vemto::testing
