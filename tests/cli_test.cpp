@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/vemto_command.h"
+#include "tests/support/loop_log.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/test_support.h"
 
@@ -127,6 +128,52 @@ TEST(RunVemto, NoOptionFlagIsRefusedLikeTheWindowRefusesTheDrop) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "オプションは最低一つ以上選択してください\n");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"song.s98"});
+}
+
+TEST(RunVemto, VerboseRatesEachCandidateAndNamesTheLongestMatch) {
+    TempDir dir;
+    WriteBytes(dir / "song.s98", RepeatingSong(S98Builder::Version1(), 16).Bytes());
+    const Outcome run = Vemto({"-v", "-s", "9", "-l2", (dir / "song.s98").string()});
+    EXPECT_EQ(run.status, 0);
+    // Every candidate's music goes on matching to the end of the log; the
+    // earliest of equal matches is the best.
+    EXPECT_EQ(run.out,
+              "song.s98\n"
+              "ループ候補位置を発見しました。song.s98.0000.s98ファイルとして出力します\n"
+              "ループ開始0:00.000、ループ長0:09.000、一致6.000秒\n"
+              "ループ候補位置を発見しました。song.s98.0001.s98ファイルとして出力します\n"
+              "ループ開始0:03.000、ループ長0:06.000、一致6.000秒\n"
+              "ループ候補位置を発見しました。song.s98.0002.s98ファイルとして出力します\n"
+              "ループ開始0:06.000、ループ長0:03.000、一致6.000秒\n"
+              "最も長く一致する候補:song.s98.0000.s98\n"
+              "-> 3個所のループポイント候補が見つかりました\n");
+}
+
+TEST(RunVemto, AutomaticModeWritesTheLoopFileOrSaysThereIsNone) {
+    TempDir dir;
+    testing::LoopLog log;
+    const testing::Section body = testing::MusicSection(2, 100);  // 12 s
+    log.Play(testing::MusicSection(1, 20));
+    log.Play(body);
+    log.Play(body);
+    WriteBytes(dir / "song.s98", log.Finish());
+    WriteBytes(dir / "flat.s98", S98Builder::Version1().Write(0, 0xA0, 1).Wait(100).End().Bytes());
+    WriteBytes(dir / "bad.s98", {'S', '9', '8', '2'});
+    const Outcome run = Vemto({"-a", (dir / "song.s98").string(), (dir / "flat.s98").string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "song.s98\n"
+              // The intro's last SSG write equals the body's: the loop starts on it, a step before the body.
+              "ループを発見しました。開始0:02.287、終了0:14.324、ループ長0:12.037。"
+              "song.s98.loop.s98ファイルとして出力します\n"
+              "-> ループ付きのファイルを出力しました\n"
+              "flat.s98\n"
+              "-> ループが見つかりませんでした\n");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bad.s98", "flat.s98", "song.s98", "song.s98.loop.s98"}));
+    EXPECT_EQ(Vemto({"--auto", (dir / "bad.s98").string()}).status, 1);
+    const Outcome mixed = Vemto({"-a", "-s", "3", (dir / "song.s98").string()});
+    EXPECT_EQ(mixed.status, 2);
+    EXPECT_NE(mixed.err.find("-s, -l and -c do not go with it"), std::string::npos);
 }
 
 TEST(RunVemto, UsageHelpAndVersion) {
