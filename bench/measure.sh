@@ -2,6 +2,7 @@
 # Measures the whole vemto process (wall time and peak memory, /usr/bin/time -v)
 # on generated songs, next to the floor: a program that only reads the input
 # once, walks its command stream once and writes the same output bytes.
+# Then the automatic mode (vemto -a) against the ordinary search on the same song.
 #   bench/measure.sh [RUNS]      (build first with -DVEMTO_BUILD_BENCH=ON; default 5 runs, median)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -64,4 +65,51 @@ for case in "${cases[@]}"; do
   vemto_kb=$(cut -d' ' -f2 "$work/vemto.txt" | sort -n | tail -1)
   awk -v n="$name" -v size="$size" -v ev="$events" -v c="$candidates" -v out="$output" -v vs="$vemto_s" -v fs="$floor_s" -v kb="$vemto_kb" \
     'BEGIN { printf "| %s | %.1f | %d | %d | %.0f | %.4f | %.4f | %.2f | %.1f | %.1f |\n", n, size / 1e6, ev, c, out / 1e6, vs, fs, (fs > 0 ? vs / fs : 0), kb / 1024, (size + 12 * ev) / 1048576 + 8 }'
+done
+
+# The automatic mode: the whole `vemto -a` process beside the ordinary search
+# of the same song (-s 30 s before the end, -l 3), and its peak memory against
+# the file size + 32 bytes per write + 8 MB.
+writes() {
+  /usr/bin/python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+at, n = struct.unpack_from("<I", data, 0x14)[0], 0
+while at < len(data):
+    c = data[at]
+    if c in (0, 1):
+        if not (c == 0 and 0x24 <= data[at + 1] <= 0x27): n += 1
+        at += 3
+    elif c == 0xFE:
+        at += 1
+        while data[at] & 0x80: at += 1
+        at += 1
+    elif c == 0xFD: break
+    else: at += 1
+print(n)
+PY
+}
+
+printf '\n| input | input MB | writes | vemto -a s | ordinary search s | ratio | -a peak MB | memory bound MB |\n'
+printf '|---|---|---|---|---|---|---|---|\n'
+for case in "4-minute song:4:210" "60-minute song:60:3570"; do
+  IFS=: read -r name minutes start <<<"$case"
+  song="$work/song.s98"
+  build/tools/make_song "$song" --minutes "$minutes" >/dev/null
+  count=$(writes "$song")
+  : >"$work/auto.txt"; : >"$work/ordinary.txt"
+  for _ in $(seq "$runs"); do
+    rm -f "$song".*
+    measure build/vemto -a "$song" >>"$work/auto.txt"
+    [ -e "$song.loop.s98" ] || { echo "vemto -a found no loop in the $name" >&2; exit 1; }
+    rm -f "$song".*
+    measure build/vemto -s "$start" -l 3 "$song" >>"$work/ordinary.txt"
+  done
+  rm -f "$song".*
+  size=$(stat -c %s "$song")
+  auto_s=$(cut -d' ' -f1 "$work/auto.txt" | median)
+  ordinary_s=$(cut -d' ' -f1 "$work/ordinary.txt" | median)
+  auto_kb=$(cut -d' ' -f2 "$work/auto.txt" | sort -n | tail -1)
+  awk -v n="$name" -v size="$size" -v w="$count" -v as="$auto_s" -v os="$ordinary_s" -v kb="$auto_kb" \
+    'BEGIN { printf "| %s | %.1f | %d | %.4f | %.4f | %.2f | %.1f | %.1f |\n", n, size / 1e6, w, as, os, (os > 0 ? as / os : 0), kb / 1024, (size + 32 * w) / 1048576 + 8 }'
 done

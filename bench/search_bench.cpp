@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/auto_loop_job.h"
 #include "engine/candidate_search.h"
 #include "engine/event_table.h"
+#include "engine/loop_finder.h"
 #include "engine/search_job.h"
+#include "engine/sound_writes.h"
 #include "engine/text.h"
 #include "tests/support/direct_scan.h"
 #include "tests/support/song_generator.h"
@@ -154,5 +157,43 @@ void BM_WholeJobGigabyte(benchmark::State& state) {
     state.counters["output MB"] = double(written) / 1e6;
 }
 BENCHMARK(BM_WholeJobGigabyte)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The automatic mode's own work on a generated song: decoding the sound-shaping
+// writes, then finding the loop.
+void BM_FindLoop(benchmark::State& state) {
+    testing::SongShape shape;
+    shape.totalSteps = int(double(state.range(0)) * 60 / testing::kStepSeconds);
+    const std::vector<uint8_t> file = testing::MakeSong(shape);
+    const uint32_t dump = testing::GetU32(file, 0x14);
+    size_t writes = 0;
+    for (auto _ : state) {
+        auto table = DecodeSoundWrites(file, dump, nullptr);
+        const LoopSearch found = FindLoop(table->writes.Span(), table->endTicks, TickRate{});
+        if (found.outcome != LoopOutcome::Found) state.SkipWithError("no loop found");
+        writes = table->writes.Count();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["writes"] = double(writes);
+    state.counters["writes/s"] = benchmark::Counter(double(writes), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_FindLoop)->Arg(4)->Arg(60)->ArgName("minutes")->Unit(benchmark::kMillisecond);
+
+// The whole automatic job: read, check, decode, find, write the loop file.
+void BM_AutoJob(benchmark::State& state) {
+    testing::SongShape shape;
+    shape.totalSteps = int(double(state.range(0)) * 60 / testing::kStepSeconds);
+    const std::vector<uint8_t> file = testing::MakeSong(shape);
+    const auto dir = std::filesystem::temp_directory_path() / "vemto-bench-auto";
+    std::filesystem::create_directories(dir);
+    const auto input = dir / "song.s98";
+    std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    const std::u16string path = FromUtf8(input.string());
+    for (auto _ : state) {
+        NoLines lines;
+        benchmark::DoNotOptimize(RunAutoLoopSearch(path, path, false, lines));
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_AutoJob)->Arg(4)->Arg(60)->ArgName("minutes")->Unit(benchmark::kMillisecond);
 
 }  // namespace

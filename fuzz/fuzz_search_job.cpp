@@ -1,5 +1,6 @@
-// The whole search job on arbitrary file bytes and settings. The first four
-// bytes choose the settings; the rest is the file, written to a scratch folder.
+// The whole search job, ordinary or automatic, on arbitrary file bytes and
+// settings. The first four bytes choose the mode and the settings; the rest is
+// the file, written to a scratch folder.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "engine/auto_loop_job.h"
 #include "engine/search_job.h"
 #include "engine/text.h"
 
@@ -41,12 +43,15 @@ const std::filesystem::path& ScratchFolder() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return -1;
-    // start 1..64 s (0 now and then), length -2..13 s, channel 0-8 or none, log flag
+    // start 1..64 s (0 now and then), length -2..13 s, channel 0-8 or none,
+    // log flag (bit 0), automatic mode (bit 1), candidates rated (bit 2)
     vemto::SearchSettings settings;
     settings.startMs = (data[0] & 0x3F) * 1000 + (data[0] >> 6 == 3 ? 0 : 1000) - 1000 * (data[0] == 0xFF);
     settings.windowMs = (int32_t(data[1] & 0x0F) - 2) * 1000;
     settings.channel = data[2] % 10 == 9 ? vemto::NoChannelFilter : data[2] % 10;
     settings.writeLog = (data[3] & 1) != 0;
+    settings.rateCandidates = (data[3] & 4) != 0;
+    const bool automatic = (data[3] & 2) != 0;
     const std::vector<uint8_t> file(data + 4, data + size);
 
     const auto input = ScratchFolder() / "song.s98";
@@ -56,8 +61,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     NoLines lines;
     const std::u16string path = vemto::FromUtf8(input.string());
-    const vemto::SearchResult result = vemto::RunLoopSearch(path, path, settings, lines);
+    const vemto::SearchResult result = automatic ? vemto::RunAutoLoopSearch(path, path, settings.writeLog, lines)
+                                                 : vemto::RunLoopSearch(path, path, settings, lines);
     if (result.text.empty()) std::abort();
+    // A loop file is the input's prefix, the end marker and the tag: its loop
+    // offset lies inside it.
+    const auto loopFile = ScratchFolder() / "song.s98.loop.s98";
+    if (std::filesystem::exists(loopFile)) {
+        std::ifstream loop(loopFile, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(loop), std::istreambuf_iterator<char>()};
+        if (!automatic || bytes.size() < 0x1C) std::abort();
+        const uint32_t target = uint32_t(bytes[0x18]) | uint32_t(bytes[0x19]) << 8 | uint32_t(bytes[0x1A]) << 16 |
+                                uint32_t(bytes[0x1B]) << 24;
+        if (target >= bytes.size()) std::abort();
+    }
 
     // The input is never written.
     std::ifstream in(input, std::ios::binary);

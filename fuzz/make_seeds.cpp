@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/loop_log.h"
 #include "tests/support/s98_builder.h"
 
 namespace {
@@ -50,6 +51,20 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> decoding = {0x09, 0x00, 0x00};
         decoding.insert(decoding.end(), bytes.begin(), bytes.end());
         Save(dir / "decoding" / name, decoding);
+    }
+    // search_job in the automatic mode (with the log and rated candidates): a
+    // small log whose body of 1.2 s repeats.
+    {
+        vemto::testing::LoopLog log('3', 0.5, 9.1);
+        log.Tagged();
+        const auto body = vemto::testing::MusicSection(2, 10);
+        log.Play(vemto::testing::MusicSection(1, 4));
+        log.Play(body);
+        log.Play(body);
+        std::vector<uint8_t> job = {0x02, 0x03, 0x09, 0x07};
+        const auto bytes = log.Finish();
+        job.insert(job.end(), bytes.begin(), bytes.end());
+        Save(dir / "search_job" / "auto-loop", job);
     }
     // Box bits, then NUL-separated field texts and arguments.
     static constexpr char kAllBoxes[] = "\x0F" "30\0" "2\0" "3\0" "-s\0" "30\0" "-o\0" "a.s98";
