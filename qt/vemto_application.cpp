@@ -52,6 +52,11 @@ int RunVemtoGui(int& argc, char** argv, const std::function<std::unique_ptr<TVEM
         std::unique_ptr<TVEMTO_MAIN> window =
             createMainWindow ? createMainWindow() : std::make_unique<TVEMTO_MAIN>();
         window->show();
+        // The files the window is started with ("Open with", Exec=vemto_gui %F)
+        // are taken as one drop. QApplication has taken its own options out.
+        QStringList files = QApplication::arguments();
+        if (!files.isEmpty()) files.removeFirst();
+        window->OpenFiles(files);
         QApplication::exec();
     });
     return 0;

@@ -23,6 +23,7 @@ void ShowException(const QString& message);
 // Replaces how ShowException shows its message; a null function restores the message box.
 void SetExceptionDisplay(std::function<void(const QString&)> display);
 
-// Start-up: title, main window, event loop. Returns 0 on every path.
+// Start-up: title, main window, the files named after the program's own
+// options taken as a drop, event loop. Returns 0 on every path.
 int RunVemtoGui(int& argc, char** argv,
                 const std::function<std::unique_ptr<TVEMTO_MAIN>()>& createMainWindow = nullptr);

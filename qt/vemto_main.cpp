@@ -179,6 +179,11 @@ void TVEMTO_MAIN::dropEvent(QDropEvent* event) {
     }
     // Answer the drag source now; the files are handled from the event loop.
     event->acceptProposedAction();
+    OpenFiles(paths);
+}
+
+void TVEMTO_MAIN::OpenFiles(const QStringList& paths) {
+    if (paths.isEmpty()) return;
     pendingDrops_.push_back(paths);
     QMetaObject::invokeMethod(this, &TVEMTO_MAIN::RunPendingDrops, Qt::QueuedConnection);
 }

@@ -30,6 +30,10 @@ public:
     // Handles the drops that have arrived, each completely, in arrival order.
     void RunPendingDrops();
 
+    // Takes `paths` as one drop, handled from the event loop like a drop from
+    // the desktop ("Open with"). An empty list is no drop.
+    void OpenFiles(const QStringList& paths);
+
     QListWidget* LIST = nullptr;
     QWidget* Panel = nullptr;
     QCheckBox* C_s = nullptr;

@@ -12,6 +12,8 @@ packages=(
   clang libclang-rt-14-dev
   # the icon, drawn from its SVG
   librsvg2-bin
+  # the Debian package and its checks
+  dpkg-dev lintian appstream desktop-file-utils man-db
   # the Windows programs, their tests under 32-bit or 64-bit Wine (the kernel
   # decides which can run), Wine's own Tahoma, and the resource check
   g++-mingw-w64-i686-posix mingw-w64-i686-dev wine wine32:i386

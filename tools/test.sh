@@ -20,6 +20,9 @@ configure build-asan -DVEMTO_SANITIZE=ON -DVEMTO_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
 
+# The Debian package: built and checked (lintian, contents, manual pages, AppStream).
+tools/package.sh
+
 # The Windows programs: cross-built, tested under Wine, checked.
 tools/test_windows.sh
 

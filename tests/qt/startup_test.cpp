@@ -1,4 +1,5 @@
 // Start-up: every path ends with exit code 0, and escaped exceptions are shown.
+#include <QTime>
 #include <QTimer>
 #include <stdexcept>
 
@@ -6,6 +7,8 @@
 
 #include "qt/vemto_application.h"
 #include "qt/vemto_main.h"
+#include "tests/support/s98_builder.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -13,12 +16,15 @@ struct Shown {
     std::vector<std::string> messages;
 };
 
-int Start(const std::function<std::unique_ptr<TVEMTO_MAIN>()>& create, Shown& shown) {
+int Start(const std::function<std::unique_ptr<TVEMTO_MAIN>()>& create, Shown& shown,
+          std::vector<std::string> files = {}) {
     SetExceptionDisplay([&](const QString& message) { shown.messages.push_back(message.toStdString()); });
-    char name[] = "vemto_gui";
-    char* argv[] = {name, nullptr};
-    int argc = 1;
-    const int status = RunVemtoGui(argc, argv, create);
+    std::string name = "vemto_gui";
+    std::vector<char*> argv = {name.data()};
+    for (std::string& file : files) argv.push_back(file.data());
+    argv.push_back(nullptr);
+    int argc = int(argv.size()) - 1;
+    const int status = RunVemtoGui(argc, argv.data(), create);
     SetExceptionDisplay(nullptr);
     return status;
 }
@@ -67,6 +73,41 @@ TEST(Startup, AnExceptionEscapingAHandlerIsShownAndTheLoopGoesOn) {
         shown);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(shown.messages, (std::vector<std::string>{"handler failed", ""}));
+}
+
+// "Open with": the files the window is started with are taken as one drop.
+TEST(Startup, FilesNamedAtStartAreTakenAsADrop) {
+    vemto::testing::TempDir dir;
+    const auto song = vemto::testing::RepeatingSong(vemto::testing::S98Builder::Version1()).Bytes();
+    vemto::testing::WriteBytes(dir / "a.s98", song);
+    vemto::testing::WriteBytes(dir / "b.s98", song);
+    Shown shown;
+    std::vector<std::string> items;
+    const int status = Start(
+        [&] {
+            auto window = std::make_unique<TVEMTO_MAIN>();
+            window->E_s->setText(QStringLiteral("9"));
+            TVEMTO_MAIN* raw = window.get();
+            // Closes the window once the second file's result line is there (or after 10 s).
+            auto* poll = new QTimer(raw);
+            QObject::connect(poll, &QTimer::timeout, raw, [raw, poll, &items, started = QTime::currentTime()] {
+                if (raw->LIST->count() < 11 && started.msecsTo(QTime::currentTime()) < 10000) return;
+                for (int i = 0; i < raw->LIST->count(); ++i) items.push_back(raw->LIST->item(i)->text().toStdString());
+                poll->stop();
+                raw->close();
+            });
+            poll->start(10);
+            return window;
+        },
+        shown, {(dir / "a.s98").string(), (dir / "b.s98").string()});
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(shown.messages.empty());
+    ASSERT_EQ(items.size(), 11u);
+    EXPECT_EQ(items[1], "a.s98");
+    EXPECT_EQ(items[5], "-> 3個所のループポイント候補が見つかりました");
+    EXPECT_EQ(items[6], "b.s98");
+    EXPECT_EQ(items[10], "-> 3個所のループポイント候補が見つかりました");
+    EXPECT_TRUE(std::filesystem::exists(dir / "b.s98.0002.s98"));
 }
 
 }  // namespace
