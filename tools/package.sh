@@ -8,7 +8,7 @@ source "$(dirname "$0")/common.sh"
 cd "$(dirname "$0")/.."
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 quietly cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=None -DVEMTO_BUILD_GUI=ON -DVEMTO_BUILD_TESTS=OFF \
-  -DVEMTO_WERROR=ON \
+  -DVEMTO_WERROR=ON -DVEMTO_STATIC_COMMAND=OFF \
   "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
 cmake --build build-deb
