@@ -12,24 +12,40 @@
 #include <vector>
 
 #include "engine/byte_reader.h"
+#include "engine/c_buffer.h"
+#include "engine/event_table.h"
 
 namespace {
 
-// Walks the stream once; returns the number of register writes so the walk is not optimised away.
-uint64_t WalkStream(const std::vector<uint8_t>& bytes, size_t at) {
-    uint64_t writes = 0;
+// Walks the stream once, counting the kept (pitch-register) writes and adding
+// up the waits; returns both so the walk is not optimised away.
+struct Walked {
+    uint64_t kept = 0;
+    uint64_t ticks = 0;
+};
+
+Walked WalkStream(std::span<const uint8_t> bytes, size_t at) {
+    Walked walked;
     vemto::ByteReader reader(bytes, at);
-    uint8_t command = 0, skip = 0;
+    uint8_t command = 0, reg = 0, byte = 0;
     while (reader.ReadU8(command) && command != 0xFD) {
         if (command <= 0x01) {
-            if (!reader.Skip(2)) break;
-            ++writes;
+            if (!reader.ReadU8(reg) || !reader.Skip(1)) break;
+            walked.kept += vemto::IsPitchRegister(command, reg, 0);
+        } else if (command == 0xFF) {
+            ++walked.ticks;
         } else if (command == 0xFE) {
-            while (reader.ReadU8(skip) && (skip & 0x80) != 0) {
+            uint32_t count = 0;
+            unsigned shift = 0;
+            while (reader.ReadU8(byte)) {
+                if (shift < 32) count |= uint32_t(byte & 0x7F) << shift;
+                shift += 7;
+                if ((byte & 0x80) == 0) break;
             }
+            walked.ticks += count + 2;
         }
     }
-    return writes;
+    return walked;
 }
 
 }  // namespace
@@ -42,13 +58,16 @@ int main(int argc, char** argv) {
     std::FILE* in = std::fopen(argv[1], "rb");
     if (in == nullptr) return 1;
     std::fseek(in, 0, SEEK_END);
-    std::vector<uint8_t> bytes(size_t(std::ftell(in)));
+    // The same buffer the engine reads into (huge pages where there are any).
+    vemto::CBuffer<uint8_t> buffer;
+    if (!buffer.Allocate(size_t(std::ftell(in)))) return 1;
+    const std::span<uint8_t> bytes = buffer.Span();
     std::fseek(in, 0, SEEK_SET);
     if (std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size()) return 1;
     std::fclose(in);
 
     const uint32_t dump = vemto::LoadU32LE(bytes, 0x14).value_or(0);
-    const uint64_t writes = WalkStream(bytes, dump);
+    const Walked walked = WalkStream(bytes, dump);
     const uint32_t cut = uint32_t(std::strtoul(argv[2], nullptr, 0));
     const uint32_t tag = bytes[3] == '3' ? vemto::LoadU32LE(bytes, 0x10).value_or(0) : 0;
     if (tag != 0) vemto::StoreU32LE(bytes, 0x10, cut + 1);
@@ -63,6 +82,7 @@ int main(int argc, char** argv) {
         if (tag != 0) std::fwrite(bytes.data() + tag, 1, bytes.size() - tag, out);
         if (std::fclose(out) != 0) return 1;
     }
-    std::printf("%llu writes walked\n", static_cast<unsigned long long>(writes));
+    std::printf("%llu kept writes, %llu ticks walked\n", static_cast<unsigned long long>(walked.kept),
+                static_cast<unsigned long long>(walked.ticks));
     return 0;
 }

@@ -11,6 +11,11 @@
 
 namespace vemto {
 
+// Memory from the C allocator for `bytes` bytes (at least 1); released with std::free.
+// Large blocks are asked to be backed by huge pages where the system has them:
+// a table of a million entries otherwise costs thousands of page faults.
+void* TakeMemory(size_t bytes);
+
 template <class T>
 class CBuffer {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -37,7 +42,7 @@ public:
         *this = CBuffer();
         if (count == 0) return true;
         if (count > std::numeric_limits<size_t>::max() / sizeof(T)) return false;
-        data_ = static_cast<T*>(std::malloc(count * sizeof(T)));
+        data_ = static_cast<T*>(TakeMemory(count * sizeof(T)));
         if (data_ == nullptr) return false;
         count_ = count;
         return true;

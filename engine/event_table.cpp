@@ -1,6 +1,7 @@
 #include "engine/event_table.h"
 
 #include <cassert>
+#include <optional>
 
 #include "engine/command_stream.h"
 
@@ -24,11 +25,35 @@ struct CountingVisitor {
     void OnUnknown(uint8_t command) { unknown.Report(command); }
 };
 
+// TicksToMs for one timer, by a single multiplication when a tick is a whole
+// number of milliseconds (1 ms and 10 ms ticks are the usual ones): the same
+// results without a 64-bit division per write.
+class TickClock {
+public:
+    TickClock(uint32_t numerator, uint32_t denominator) : numerator_(numerator), denominator_(denominator) {
+        // Below 2^31 the product ticks * numerator * 1000 stays below 2^63,
+        // where TicksToMs divides exactly.
+        const uint64_t perTick = uint64_t(numerator) * 1000u;
+        if (denominator != 0 && perTick < (uint64_t(1) << 31) && perTick % denominator == 0) {
+            msPerTick_ = uint32_t(perTick / denominator);
+        }
+    }
+    uint32_t Ms(uint32_t ticks) const {
+        if (msPerTick_) return uint32_t(uint64_t(ticks) * *msPerTick_);
+        return TicksToMs(ticks, numerator_, denominator_);
+    }
+
+private:
+    uint32_t numerator_;
+    uint32_t denominator_;
+    std::optional<uint32_t> msPerTick_;
+};
+
 struct FillingVisitor {
     std::span<PitchEvent> table;
-    uint32_t numerator;
-    uint32_t denominator;
+    TickClock clock;
     int32_t channel;
+    UnknownCommandLines* unknown = nullptr;  // the one-walk decoding reports them too
     size_t filled = 0;
     uint32_t ticks = 0;
     uint32_t timeMs = 0;        // the time of `ticks`, computed when a write needs it
@@ -39,7 +64,7 @@ struct FillingVisitor {
         assert(filled < table.size() && "filling pass found more writes than the counting pass");
         if (filled >= table.size()) return;
         if (!timeIsCurrent) {
-            timeMs = TicksToMs(ticks, numerator, denominator);
+            timeMs = clock.Ms(ticks);
             timeIsCurrent = true;
         }
         table[filled++] = PitchEvent{uint32_t(at), timeMs, int8_t(port), int8_t(reg), int8_t(data)};
@@ -48,7 +73,9 @@ struct FillingVisitor {
         ticks += n;
         timeIsCurrent = false;
     }
-    void OnUnknown(uint8_t) {}
+    void OnUnknown(uint8_t command) {
+        if (unknown != nullptr) unknown->Report(command);
+    }
 };
 
 // PitchRegisterList as a 256-entry set, built from the list at compile time,
@@ -88,8 +115,17 @@ int32_t CountPitchEvents(std::span<const uint8_t> stream, int32_t channel, Resul
 
 void FillEventTable(const S98Image& image, uint32_t dumpOffset, std::span<PitchEvent> table,
                     uint32_t numerator, uint32_t denominator, int32_t channel) {
-    FillingVisitor visitor{table, numerator, denominator, channel};
+    FillingVisitor visitor{table, TickClock(numerator, denominator), channel};
     WalkCommandStream(image.bytes, dumpOffset, visitor);
+}
+
+int32_t DecodePitchEvents(const S98Image& image, uint32_t dumpOffset, std::span<PitchEvent> table,
+                          uint32_t numerator, uint32_t denominator, int32_t channel, ResultList& results) {
+    UnknownCommandLines unknown(results);
+    FillingVisitor visitor{table, TickClock(numerator, denominator), channel, &unknown};
+    WalkCommandStream(image.bytes, dumpOffset, visitor);
+    unknown.Finish();
+    return int32_t(visitor.filled);
 }
 
 uint32_t TicksToMs(uint32_t ticks, uint32_t numerator, uint32_t denominator) {

@@ -104,11 +104,21 @@ SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view ou
     const std::span<const uint8_t> stream =
         image.bytes.subspan(std::min<size_t>(loaded.dumpOffset, image.bytes.size()));
 
-    const int32_t count = CountPitchEvents(stream, settings.channel, results);
+    // One walk into a table with room for every write the stream can hold (a
+    // write takes 3 bytes); only the entries filled are touched. Where that much
+    // cannot be reserved, a counting walk sizes the table exactly.
     CBuffer<PitchEvent> entries;
-    if (!entries.Allocate(size_t(count))) return Refuse(texts::kOutOfMemory);
-    FillEventTable(image, loaded.dumpOffset, entries.Span(), loaded.numerator, loaded.denominator, settings.channel);
-    const EventTable table{entries.Span(), count};
+    int32_t count = 0;
+    if (entries.Allocate(stream.size() / 3)) {
+        count = DecodePitchEvents(image, loaded.dumpOffset, entries.Span(), loaded.numerator, loaded.denominator,
+                                  settings.channel, results);
+    } else {
+        count = CountPitchEvents(stream, settings.channel, results);
+        if (!entries.Allocate(size_t(count))) return Refuse(texts::kOutOfMemory);
+        FillEventTable(image, loaded.dumpOffset, entries.Span(), loaded.numerator, loaded.denominator,
+                       settings.channel);
+    }
+    const EventTable table{entries.Span().first(size_t(count)), count};
 
     const int32_t startIndex = FindEventAtTime(table.entries, settings.startMs, count);
     // The end time wraps around in 32 bits.

@@ -1,19 +1,43 @@
 // The two decoding passes and the lookup on arbitrary bytes: the counting pass
 // counts exactly what the filling pass writes, every entry is a whole register
-// write inside the file, and the lookup returns an index within the table.
+// write inside the file at its time, the one-walk decoding gives the same
+// entries and lines, and the lookup returns an index within the table.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <vector>
 
+#include "engine/command_stream.h"
 #include "engine/event_table.h"
 
 namespace {
 
-class NoLines final : public vemto::ResultList {
+class Lines final : public vemto::ResultList {
 public:
-    void Append(std::u16string_view) override {}
+    void Append(std::u16string_view line) override { lines.emplace_back(line); }
+    std::vector<std::u16string> lines;
 };
+
+bool Same(const vemto::PitchEvent& a, const vemto::PitchEvent& b) {
+    return a.offset == b.offset && a.timeMs == b.timeMs && a.port == b.port && a.reg == b.reg && a.data == b.data;
+}
+
+// The time of the write at `at`: every tick before it, converted once.
+uint32_t TimeOfWriteAt(const std::vector<uint8_t>& file, uint32_t dump, uint32_t at, uint32_t numerator,
+                       uint32_t denominator) {
+    struct Ticks {
+        uint32_t at;
+        uint32_t ticks = 0;
+        uint32_t found = 0;
+        void OnWrite(size_t offset, uint8_t, uint8_t, uint8_t) {
+            if (offset == at) found = ticks;
+        }
+        void OnTicks(uint32_t n) { ticks += n; }
+        void OnUnknown(uint8_t) {}
+    } visitor{at};
+    vemto::WalkCommandStream(file, dump, visitor);
+    return vemto::TicksToMs(visitor.found, numerator, denominator);
+}
 
 }  // namespace
 
@@ -28,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vemto::S98Image image{file, int32_t(file.size())};
     const std::span<const uint8_t> stream = std::span<const uint8_t>(file).subspan(std::min<size_t>(dump, file.size()));
 
-    NoLines lines;
+    Lines lines;
     const int32_t count = vemto::CountPitchEvents(stream, channel, lines);
     if (count < 0) std::abort();
     const vemto::PitchEvent sentinel{0xFFFFFFFF, 0xFFFFFFFF, -1, -1, -1};
@@ -43,7 +67,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (i > 0 && table[i - 1].offset >= at) std::abort();
         if (!vemto::IsPitchRegister(file[at], file[at + 1], file[at + 2])) std::abort();
         if (!vemto::IsChannelRegister(file[at], file[at + 1], file[at + 2], channel)) std::abort();
+        if (i < 8 && table[i].timeMs != TimeOfWriteAt(file, dump, at, numerator, denominator)) std::abort();
     }
+    // One walk: the same entries and the same lines.
+    std::vector<vemto::PitchEvent> oneWalk(stream.size() / 3, sentinel);
+    Lines oneWalkLines;
+    if (vemto::DecodePitchEvents(image, dump, oneWalk, numerator, denominator, channel, oneWalkLines) != count) {
+        std::abort();
+    }
+    for (size_t i = 0; i < size_t(count); ++i) {
+        if (!Same(oneWalk[i], table[i])) std::abort();
+    }
+    if (oneWalkLines.lines != lines.lines) std::abort();
     for (const int32_t target : {0, 1, 1000, -1, int32_t(size * 10)}) {
         const int32_t index = vemto::FindEventAtTime(std::span(table).first(size_t(count)), target, count);
         if (index < 0 || index > count) std::abort();

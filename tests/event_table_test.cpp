@@ -164,6 +164,25 @@ TEST(TicksToMs, SixtiethsDefaultsAndSixtyFourBitArithmetic) {
     }
 }
 
+// The filling pass converts by one multiplication where a tick is a whole
+// number of milliseconds: its times must be TicksToMs's for every timer.
+TEST(EventTable, EntryTimesAreTicksToMsForEveryTimer) {
+    const uint32_t waits[] = {1, 4999999, 495000000, 3800000000u, 7};
+    S98Builder waitsOnly = S98Builder::Version1();
+    for (const uint32_t wait : waits) waitsOnly.Wait(wait < 2 ? 2 : wait).Write(0, 0xA0, 1);
+    const auto file = waitsOnly.End().Bytes();
+    const uint32_t timers[][2] = {{10, 1000}, {1, 1000}, {1, 60}, {2147, 1}, {2147483, 1}, {0xFFFFFFFF, 3}, {3, 7}};
+    for (const auto& timer : timers) {
+        const Decoded decoded = Decode(file, NoChannelFilter, timer[0], timer[1]);
+        ASSERT_EQ(decoded.count, 5);
+        uint32_t ticks = 0;
+        for (size_t i = 0; i < 5; ++i) {
+            ticks += waits[i] < 2 ? 2 : waits[i];
+            EXPECT_EQ(decoded.entries[i].timeMs, TicksToMs(ticks, timer[0], timer[1])) << timer[0] << "/" << timer[1];
+        }
+    }
+}
+
 TEST(EventTable, SixtiethTicksTimeTheWrites) {
     const auto file = FileWithStream({0xFF, 0x00, 0xA0, 1, 0xFF, 0x00, 0xA0, 2, 0xFF, 0x00, 0xA0, 3, 0xFD});
     const Decoded decoded = Decode(file, NoChannelFilter, 1, 60);

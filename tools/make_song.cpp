@@ -1,6 +1,9 @@
 // make_song: writes a music-like OPNA S98 file with a known loop.
 //
-//   make_song OUT.s98 [--intro SEC] [--body SEC] [--minutes M] [--seed N] [--version 1|3]
+//   make_song OUT.s98 [--intro SEC] [--body SEC] [--minutes M] [--seed N] [--version 1|3] [--dense]
+//
+// --dense writes about twice as many writes a second, as busy real logs hold:
+// the SSG tones every tick and FM notes on twice as many steps.
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +27,7 @@ bool ParseArguments(int argc, char** argv, std::string& out, vemto::testing::Son
         else if (arg == "--minutes" && hasValue) minutes = std::atof(argv[++i]);
         else if (arg == "--seed" && hasValue) shape.seed = uint32_t(std::strtoul(argv[++i], nullptr, 10));
         else if (arg == "--version" && hasValue) shape.version = argv[++i][0];
+        else if (arg == "--dense") shape.ssgTicks = 1, shape.fmPercent = 60;
         else if (out.empty() && arg.rfind("--", 0) != 0) out = arg;
         else return false;
     }
@@ -40,7 +44,8 @@ int main(int argc, char** argv) {
     std::string out;
     vemto::testing::SongShape shape;
     if (!ParseArguments(argc, argv, out, shape)) {
-        std::cerr << "usage: make_song OUT.s98 [--intro SEC] [--body SEC] [--minutes M] [--seed N] [--version 1|3]\n";
+        std::cerr << "usage: make_song OUT.s98 [--intro SEC] [--body SEC] [--minutes M] [--seed N] [--version 1|3] "
+                     "[--dense]\n";
         return 2;
     }
     const std::vector<uint8_t> bytes = vemto::testing::MakeSong(shape);

@@ -1,0 +1,28 @@
+#include <cstdlib>
+
+#include "engine/c_buffer.h"
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace vemto {
+
+void* TakeMemory(size_t bytes) {
+#ifdef __linux__
+    constexpr size_t kHugePage = size_t(2) << 20;
+    if (bytes >= kHugePage) {
+        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        if (rounded >= bytes) {
+            void* block = std::aligned_alloc(kHugePage, rounded);
+            if (block != nullptr) {
+                ::madvise(block, rounded, MADV_HUGEPAGE);  // a hint: without huge pages all still works
+                return block;
+            }
+        }
+    }
+#endif
+    return std::malloc(bytes);
+}
+
+}  // namespace vemto
