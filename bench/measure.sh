@@ -1,84 +1,61 @@
 #!/usr/bin/env bash
-# Measures the whole vemto process (wall time and peak memory, /usr/bin/time -v)
-# on generated songs, next to the floor: a program that only reads the input
-# once, walks its command stream once and writes the same output bytes.
-# Then the automatic mode (vemto -a) against the ordinary search on the same song.
-#   bench/measure.sh [RUNS]      (build first with -DVEMTO_BUILD_BENCH=ON; default 5 runs, median)
+# Measures whole vemto processes on generated inputs: the time with hyperfine
+# (median of RUNS runs after warm-up, page cache warm), the peak memory with
+# /usr/bin/time -v. Four tables:
+#   1. vemto beside the floor: a program that only reads the input once, walks
+#      its command stream once (counting kept writes, adding up the waits) and
+#      writes the same output bytes;
+#   2. one write repeated 500 000 times with a 10 000-write window, beside the
+#      same job with the direct (quadratic) scan;
+#   3. a real-size 4-minute log, beside the process start alone;
+#   4. the automatic mode beside the ordinary search of the same song.
+#   bench/measure.sh [RUNS]      (build first with -DVEMTO_BUILD_BENCH=ON; default 15 runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-5}
+runs=${1:-15}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+command -v hyperfine >/dev/null || { echo "measure: hyperfine is missing (tools/setup.sh installs it)" >&2; exit 1; }
 
-# name, minutes, start second
-cases=("10-minute song:10:570" "60-minute song:60:3570" "1 GiB of candidates:100:5400")
-
-# Runs a command under /usr/bin/time -v and prints "seconds kilobytes": the wall
-# time to the microsecond from the shell's clock (time -v rounds to 10 ms), the
-# peak resident memory from time -v.
-measure() {
-  local begin=$EPOCHREALTIME
-  /usr/bin/time -v "$@" 2>"$work/time.txt" >/dev/null
-  local end=$EPOCHREALTIME
-  awk -v b="$begin" -v e="$end" -F': ' '/Maximum resident set size/ { kb = $2 }
-              END { printf "%.4f %d\n", e - b, kb }' "$work/time.txt"
+# The median wall time of a command, in seconds.
+seconds() {
+  hyperfine -N --style none --warmup 3 --runs "$runs" --export-json "$work/h.json" -- "$*" >"$work/h.log" 2>&1 ||
+    { cat "$work/h.log" >&2; return 1; }
+  /usr/bin/python3 -c 'import json,sys; print("%.4f" % json.load(open(sys.argv[1]))["results"][0]["median"])' "$work/h.json"
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# The peak resident memory of a command, in MB.
+peak_mb() {
+  /usr/bin/time -v "$@" 2>"$work/time.txt" >/dev/null || true
+  awk -F': ' '/Maximum resident set size/ { printf "%.1f\n", $2 / 1024 }' "$work/time.txt"
+}
 
-# The cut and the loop targets of the candidates vemto wrote (version 3 files with a tag).
+# The cut and the loop targets of the candidates vemto wrote.
 offsets() {
   /usr/bin/python3 - "$@" <<'PY'
 import struct, sys
 files = sorted(sys.argv[1:])
-cut = struct.unpack_from("<I", open(files[0], "rb").read(0x20), 0x10)[0] - 1
+head = open(files[0], "rb").read(0x20)
+tag = struct.unpack_from("<I", head, 0x10)[0]
+cut = tag - 1 if head[3:4] == b"3" and tag else None
+if cut is None:
+    cut = len(open(files[0], "rb").read()) - 1
 print(cut, *[struct.unpack_from("<I", open(f, "rb").read(0x20), 0x18)[0] for f in files])
 PY
 }
 
-printf '| input | input MB | kept events | candidates | output MB | vemto s | floor s | ratio | vemto peak MB | memory bound MB |\n'
-printf '|---|---|---|---|---|---|---|---|---|---|\n'
-for case in "${cases[@]}"; do
-  IFS=: read -r name minutes start <<<"$case"
-  song="$work/song.s98"
-  build/tools/make_song "$song" --minutes "$minutes" >/dev/null
-  events=$(build/vemto -s "$start" -l 3 -o "$song" >/dev/null; grep -c ':' "$song.log" | awk '{ print $1 - 1 }')
-  rm -f "$song".*
-  : >"$work/vemto.txt"; : >"$work/floor.txt"
-  for _ in $(seq "$runs"); do
-    rm -f "$song".*
-    measure build/vemto -s "$start" -l 3 "$song" >>"$work/vemto.txt"
-  done
-  read -r -a found <<<"$(offsets "$song".[0-9]*.s98)"
-  mkdir -p "$work/expected" && rm -f "$work/expected"/* && cp "$song".[0-9]*.s98 "$work/expected/"
-  candidates=$(( ${#found[@]} - 1 ))
-  output=$(cat "$song".[0-9]*.s98 | wc -c)
-  for _ in $(seq "$runs"); do
-    rm -f "$song".*
-    measure build/bench/vemto_floor "$song" "${found[@]}" >>"$work/floor.txt"
-  done
-  for f in "$work/expected"/*; do cmp -s "$f" "$work/$(basename "$f")" || { echo "floor wrote other bytes: $f" >&2; exit 1; }; done
-  rm -f "$song".*
-  size=$(stat -c %s "$song")
-  vemto_s=$(cut -d' ' -f1 "$work/vemto.txt" | median)
-  floor_s=$(cut -d' ' -f1 "$work/floor.txt" | median)
-  vemto_kb=$(cut -d' ' -f2 "$work/vemto.txt" | sort -n | tail -1)
-  awk -v n="$name" -v size="$size" -v ev="$events" -v c="$candidates" -v out="$output" -v vs="$vemto_s" -v fs="$floor_s" -v kb="$vemto_kb" \
-    'BEGIN { printf "| %s | %.1f | %d | %d | %.0f | %.4f | %.4f | %.2f | %.1f | %.1f |\n", n, size / 1e6, ev, c, out / 1e6, vs, fs, (fs > 0 ? vs / fs : 0), kb / 1024, (size + 12 * ev) / 1048576 + 8 }'
-done
-
-# The automatic mode: the whole `vemto -a` process beside the ordinary search
-# of the same song (-s 30 s before the end, -l 3), and its peak memory against
-# the file size + 32 bytes per write + 8 MB.
-writes() {
+# Register writes of a file: all of them (sound-shaping: no timer writes) and the kept pitch writes.
+count_writes() {
   /usr/bin/python3 - "$1" <<'PY'
 import struct, sys
 data = open(sys.argv[1], "rb").read()
-at, n = struct.unpack_from("<I", data, 0x14)[0], 0
+pitch = {0, 1, 2, 3, 4, 5, 6, 0xA0, 0xA1, 0xA2, 0xA4, 0xA5, 0xA6, 0xA8, 0xA9, 0xAA, 0xAC, 0xAD, 0xAE}
+at, sound, kept = struct.unpack_from("<I", data, 0x14)[0], 0, 0
 while at < len(data):
     c = data[at]
     if c in (0, 1):
-        if not (c == 0 and 0x24 <= data[at + 1] <= 0x27): n += 1
+        sound += not (c == 0 and 0x24 <= data[at + 1] <= 0x27)
+        kept += data[at + 1] in pitch
         at += 3
     elif c == 0xFE:
         at += 1
@@ -86,30 +63,86 @@ while at < len(data):
         at += 1
     elif c == 0xFD: break
     else: at += 1
-print(n)
+print(sound, kept)
 PY
 }
 
-printf '\n| input | input MB | writes | vemto -a s | ordinary search s | ratio | -a peak MB | memory bound MB |\n'
-printf '|---|---|---|---|---|---|---|---|\n'
-for case in "4-minute song:4:210" "60-minute song:60:3570"; do
-  IFS=: read -r name minutes start <<<"$case"
-  song="$work/song.s98"
-  build/tools/make_song "$song" --minutes "$minutes" >/dev/null
-  count=$(writes "$song")
-  : >"$work/auto.txt"; : >"$work/ordinary.txt"
-  for _ in $(seq "$runs"); do
-    rm -f "$song".*
-    measure build/vemto -a "$song" >>"$work/auto.txt"
-    [ -e "$song.loop.s98" ] || { echo "vemto -a found no loop in the $name" >&2; exit 1; }
-    rm -f "$song".*
-    measure build/vemto -s "$start" -l 3 "$song" >>"$work/ordinary.txt"
-  done
+song="$work/song.s98"
+mb() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1e6 }'; }
+
+echo "1. vemto beside the floor"
+printf '| input | input MB | kept writes | candidates | output MB | vemto s | floor s | ratio | vemto peak MB | bound MB |\n'
+printf '|---|---|---|---|---|---|---|---|---|---|\n'
+# name : make_song options : vemto options
+for case in "10-minute song:--minutes 10:-s 570 -l 3" \
+            "60-minute song:--minutes 60:-s 3570 -l 3" \
+            "dense 60-minute log:--minutes 60 --dense --body 1200:-s 2500 -l 10" \
+            "1 GiB of candidates:--minutes 100:-s 5400 -l 3"; do
+  IFS=: read -r name make options <<<"$case"
+  rm -f "$song"*
+  # shellcheck disable=SC2086
+  build/tools/make_song "$song" $make >/dev/null
+  read -r _ kept <<<"$(count_writes "$song")"
+  # shellcheck disable=SC2086
+  build/vemto $options "$song" >/dev/null
+  read -r -a found <<<"$(offsets "$song".[0-9]*.s98)"
+  mkdir -p "$work/expected" && rm -f "$work/expected"/* && cp "$song".[0-9]*.s98 "$work/expected/"
+  output=$(cat "$song".[0-9]*.s98 | wc -c)
+  vemto_s=$(seconds build/vemto $options "$song")
+  vemto_mb=$(peak_mb build/vemto $options "$song")
   rm -f "$song".*
+  floor_s=$(seconds build/bench/vemto_floor "$song" "${found[@]}")
+  for f in "$work/expected"/*; do cmp -s "$f" "$work/$(basename "$f")" || { echo "floor wrote other bytes: $f" >&2; exit 1; }; done
   size=$(stat -c %s "$song")
-  auto_s=$(cut -d' ' -f1 "$work/auto.txt" | median)
-  ordinary_s=$(cut -d' ' -f1 "$work/ordinary.txt" | median)
-  auto_kb=$(cut -d' ' -f2 "$work/auto.txt" | sort -n | tail -1)
-  awk -v n="$name" -v size="$size" -v w="$count" -v as="$auto_s" -v os="$ordinary_s" -v kb="$auto_kb" \
-    'BEGIN { printf "| %s | %.1f | %d | %.4f | %.4f | %.2f | %.1f | %.1f |\n", n, size / 1e6, w, as, os, (os > 0 ? as / os : 0), kb / 1024, (size + 32 * w) / 1048576 + 8 }'
+  awk -v n="$name" -v size="$size" -v k="$kept" -v c="$(( ${#found[@]} - 1 ))" -v out="$output" -v vs="$vemto_s" \
+      -v fs="$floor_s" -v vm="$vemto_mb" \
+    'BEGIN { printf "| %s | %.1f | %d | %d | %.0f | %.4f | %.4f | %.2f | %.1f | %.1f |\n", n, size / 1e6, k, c, out / 1e6, vs, fs, vs / fs, vm, (size + 12 * k) / 1048576 + 8 }'
+done
+
+echo
+echo "2. one write repeated 500 000 times, then a 10 000-write window that ends in another write"
+/usr/bin/python3 - "$song" <<'PY'
+import struct, sys
+head = b"S981" + struct.pack("<IIIIII", 0, 0, 0, 0, 0x20, 0) + b"\0" * 4
+same = b"\x00\xa0\x10\xff"
+stream = same * 500000 + same * 9999 + b"\x00\xa0\x11\xff" + same * 10 + b"\xfd"
+open(sys.argv[1], "wb").write(head + stream)
+PY
+printf '| input MB | vemto s | direct scan s | direct / vemto |\n|---|---|---|---|\n'
+vemto_s=$(seconds build/vemto -s 5000 -l 100 "$song")
+direct_s=$(seconds build/bench/vemto_direct 5000 100 "$song")
+awk -v size="$(stat -c %s "$song")" -v vs="$vemto_s" -v ds="$direct_s" \
+  'BEGIN { printf "| %.1f | %.4f | %.4f | %.0f |\n", size / 1e6, vs, ds, ds / vs }'
+
+echo
+echo "3. a real-size 4-minute log (-s 140 -l 2, 2 candidates)"
+rm -f "$song"*
+build/tools/make_song "$song" --minutes 4 --dense --body 60 >/dev/null
+read -r sound kept <<<"$(count_writes "$song")"
+printf '| input KB | writes | kept writes | vemto -s 140 -l 2 s | vemto -a s | process start (--version) s | peak MB |\n'
+printf '|---|---|---|---|---|---|---|\n'
+search_s=$(seconds build/vemto -s 140 -l 2 "$song")
+auto_s=$(seconds build/vemto -a "$song")
+start_s=$(seconds build/vemto --version)
+peak=$(peak_mb build/vemto -s 140 -l 2 "$song")
+awk -v size="$(stat -c %s "$song")" -v w="$sound" -v k="$kept" -v ss="$search_s" -v as="$auto_s" -v ps="$start_s" -v pk="$peak" \
+  'BEGIN { printf "| %.0f | %d | %d | %.4f | %.4f | %.4f | %.1f |\n", size / 1e3, w, k, ss, as, ps, pk }'
+
+echo
+echo "4. the automatic mode beside the ordinary search of the same song"
+printf '| input | input MB | writes | vemto -a s | ordinary search s | ratio | -a peak MB | bound MB |\n'
+printf '|---|---|---|---|---|---|---|---|\n'
+for case in "4-minute log:--minutes 4 --dense --body 60:-s 140 -l 2" \
+            "60-minute log:--minutes 60 --dense:-s 3570 -l 3"; do
+  IFS=: read -r name make options <<<"$case"
+  rm -f "$song"*
+  # shellcheck disable=SC2086
+  build/tools/make_song "$song" $make >/dev/null
+  read -r sound _ <<<"$(count_writes "$song")"
+  build/vemto -a "$song" | grep -q 'loop.s98' || { echo "vemto -a found no loop in the $name" >&2; exit 1; }
+  auto_s=$(seconds build/vemto -a "$song")
+  auto_mb=$(peak_mb build/vemto -a "$song")
+  ordinary_s=$(seconds build/vemto $options "$song")
+  awk -v n="$name" -v size="$(stat -c %s "$song")" -v w="$sound" -v as="$auto_s" -v os="$ordinary_s" -v am="$auto_mb" \
+    'BEGIN { printf "| %s | %.1f | %d | %.4f | %.4f | %.2f | %.1f | %.1f |\n", n, size / 1e6, w, as, os, as / os, am, (size + 32 * w) / 1048576 + 8 }'
 done

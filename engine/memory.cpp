@@ -11,7 +11,9 @@ namespace vemto {
 void* TakeMemory(size_t bytes) {
 #ifdef __linux__
     constexpr size_t kHugePage = size_t(2) << 20;
-    if (bytes >= kHugePage) {
+    // From a quarter of a huge page on, one huge page costs less than the faults
+    // of the small pages it replaces; what it adds stays below 2 MB a block.
+    if (bytes >= kHugePage / 4) {
         const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
         if (rounded >= bytes) {
             void* block = std::aligned_alloc(kHugePage, rounded);

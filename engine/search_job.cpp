@@ -123,7 +123,14 @@ SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view ou
     const int32_t startIndex = FindEventAtTime(table.entries, settings.startMs, count);
     // The end time wraps around in 32 bits.
     const int32_t endMs = int32_t(uint32_t(settings.startMs) + uint32_t(settings.windowMs));
-    int32_t endIndex = FindEventAtTime(table.entries, endMs, count);
+    // Every entry before the start index lies before the start time, so when the
+    // end time is not earlier, the end index is found from the start index on.
+    int32_t endIndex = 0;
+    if (uint32_t(endMs) >= uint32_t(settings.startMs)) {
+        endIndex = startIndex + FindEventAtTime(table.entries.subspan(size_t(startIndex)), endMs, count - startIndex);
+    } else {
+        endIndex = FindEventAtTime(table.entries, endMs, count);
+    }
     // The last entry never belongs to the window.
     if (endIndex == count) endIndex = count - 1;
     if (endIndex <= startIndex) return Refuse(texts::kBadSearchTime);

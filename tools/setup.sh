@@ -5,7 +5,7 @@ source "$(dirname "$0")/common.sh"
 
 packages=(
   # build and tests
-  cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev time
+  cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev time hyperfine
   # the Qt window, its Japanese font, and the headless desktop its tests use
   qt6-base-dev fonts-ipafont-gothic xvfb x11-utils python3 python3-xlib
   # fuzzing
