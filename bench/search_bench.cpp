@@ -168,9 +168,9 @@ void BM_FindLoop(benchmark::State& state) {
     size_t writes = 0;
     for (auto _ : state) {
         auto table = DecodeSoundWrites(file, dump, nullptr);
-        const LoopSearch found = FindLoop(table->writes.Span(), table->endTicks, TickRate{});
+        const LoopSearch found = FindLoop(table->Writes(), table->endTicks, TickRate{});
         if (found.outcome != LoopOutcome::Found) state.SkipWithError("no loop found");
-        writes = table->writes.Count();
+        writes = table->count;
         benchmark::DoNotOptimize(found);
     }
     state.counters["writes"] = double(writes);

@@ -105,6 +105,9 @@ public:
             MatchLengthsBackFrom(writes_, anchor, z.Span());
             for (const Period& p : BestPeriods(z.Span(), anchor, ShortestPeriodAt(anchor))) {
                 if (p.length == 0) break;
+                // The run can agree at most this far back and to the end of the log.
+                const size_t most = size_t(p.length) + (n - anchor);
+                if (found_ && (most < best_.pairs || (most == best_.pairs && p.period >= best_.period))) continue;
                 Consider(anchor, p.period);
             }
         }

@@ -140,7 +140,7 @@ SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view ou
     if (settings.rateCandidates) {
         sound = DecodeSoundWrites(image.bytes, loaded.dumpOffset, nullptr);
         if (!sound) return Refuse(texts::kOutOfMemory);
-        rater.emplace(sound->writes.Span(), TickRate{loaded.numerator, loaded.denominator}, results);
+        rater.emplace(sound->Writes(), TickRate{loaded.numerator, loaded.denominator}, results);
     }
     const int32_t found = SearchLoopCandidates(outputBase, image, table, startIndex, endIndex, results,
                                                rater ? &*rater : nullptr);

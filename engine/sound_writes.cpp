@@ -20,9 +20,10 @@ struct CountingVisitor {
     }
 };
 
-// Second walk: the same writes, placed.
+// Second walk: the same writes, placed (and, in a single walk, the unknown command lines).
 struct FillingVisitor {
     std::span<SoundWrite> writes;
+    UnknownCommandLines* unknown = nullptr;
     size_t filled = 0;
     uint32_t ticks = 0;
 
@@ -31,7 +32,9 @@ struct FillingVisitor {
         writes[filled++] = SoundWrite{uint32_t(at), ticks, uint32_t(port) << 16 | uint32_t(reg) << 8 | data};
     }
     void OnTicks(uint32_t n) { ticks += n; }
-    void OnUnknown(uint8_t) {}
+    void OnUnknown(uint8_t command) {
+        if (unknown != nullptr) unknown->Report(command);
+    }
 };
 
 }  // namespace
@@ -41,15 +44,28 @@ bool IsTimerRegister(uint8_t port, uint8_t reg) { return port == 0 && reg >= 0x2
 std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
                                                  ResultList* unknownLines) {
     const size_t start = std::min<size_t>(dumpOffset, bytes.size());
+    SoundWriteTable table;
+    // One walk into room for every write the stream can hold (3 bytes each);
+    // only what is filled is touched. Else a counting walk sizes the table.
+    if (table.writes.Allocate((bytes.size() - start) / 3)) {
+        std::optional<UnknownCommandLines> unknown;
+        if (unknownLines != nullptr) unknown.emplace(*unknownLines);
+        FillingVisitor filling{table.writes.Span(), unknown ? &*unknown : nullptr};
+        WalkCommandStream(bytes, start, filling);
+        if (unknown) unknown->Finish();
+        table.count = filling.filled;
+        table.endTicks = filling.ticks;
+        return table;
+    }
     CountingVisitor counting;
     if (unknownLines != nullptr) counting.unknown.emplace(*unknownLines);
     WalkCommandStream(bytes, start, counting);
     if (counting.unknown) counting.unknown->Finish();
 
-    SoundWriteTable table;
     if (!table.writes.Allocate(counting.count)) return std::nullopt;
     FillingVisitor filling{table.writes.Span()};
     WalkCommandStream(bytes, start, filling);
+    table.count = filling.filled;
     table.endTicks = filling.ticks;
     return table;
 }

@@ -25,8 +25,11 @@ struct SoundWrite {
 static_assert(sizeof(SoundWrite) == 12);
 
 struct SoundWriteTable {
-    CBuffer<SoundWrite> writes;
+    CBuffer<SoundWrite> writes;  // the first `count` are filled
+    size_t count = 0;
     uint32_t endTicks = 0;  // ticks of the whole stream, to its end
+
+    std::span<const SoundWrite> Writes() const { return writes.Span().first(count); }
 };
 
 // True for the timer registers, port 0, 0x24-0x27.

@@ -34,7 +34,7 @@ std::vector<SoundWrite> Decode(const std::vector<uint8_t>& file, uint32_t* endTi
     EXPECT_TRUE(table.has_value());
     if (!table) return {};
     if (endTicks != nullptr) *endTicks = table->endTicks;
-    const auto span = table->writes.Span();
+    const auto span = table->Writes();
     return {span.begin(), span.end()};
 }
 
