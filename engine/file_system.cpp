@@ -119,11 +119,8 @@ bool UnlinkSharedName(const std::filesystem::path& path) {
     std::error_code error;
     const auto status = std::filesystem::symlink_status(path, error);
     if (error || !std::filesystem::exists(status)) return true;
-    bool shared = std::filesystem::is_symlink(status);
-    if (!shared && std::filesystem::is_regular_file(status)) {
-        const auto links = std::filesystem::hard_link_count(path, error);
-        shared = !error && links > 1;
-    }
+    const bool shared = std::filesystem::is_symlink(status) ||
+                        (std::filesystem::is_regular_file(status) && HardLinkCount(path) > 1);
     if (!shared) return true;
     return std::filesystem::remove(path, error) && !error;
 }

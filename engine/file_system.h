@@ -15,6 +15,9 @@ namespace vemto {
 // The platform path for a UTF-16 path (UTF-8 with escaped bytes restored on POSIX).
 std::filesystem::path ToFileSystemPath(std::u16string_view path);
 
+// How many names (hard links) the file at `path` has; 0 when that cannot be told.
+uint32_t HardLinkCount(const std::filesystem::path& path);
+
 enum class ReadStatus {
     Ok,
     CannotOpen,   // missing, unreadable, not a regular file, or a short read

@@ -1,0 +1,14 @@
+// How many names a file has, on POSIX systems.
+#include <system_error>
+
+#include "engine/file_system.h"
+
+namespace vemto {
+
+uint32_t HardLinkCount(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto links = std::filesystem::hard_link_count(path, error);
+    return error ? 0 : uint32_t(links);
+}
+
+}  // namespace vemto
