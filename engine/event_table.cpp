@@ -54,6 +54,8 @@ struct FillingVisitor {
     TickClock clock;
     int32_t channel;
     UnknownCommandLines* unknown = nullptr;  // the one-walk decoding reports them too
+    uint32_t target = 0;                     // the one-walk decoding marks the first entry at or after it
+    std::optional<size_t> firstAtOrAfter{};
     size_t filled = 0;
     uint32_t ticks = 0;
     uint32_t timeMs = 0;        // the time of `ticks`, computed when a write needs it
@@ -67,6 +69,7 @@ struct FillingVisitor {
             timeMs = clock.Ms(ticks);
             timeIsCurrent = true;
         }
+        if (!firstAtOrAfter && timeMs >= target) firstAtOrAfter = filled;
         table[filled++] = PitchEvent{uint32_t(at), timeMs, int8_t(port), int8_t(reg), int8_t(data)};
     }
     void OnTicks(uint32_t n) {
@@ -119,13 +122,15 @@ void FillEventTable(const S98Image& image, uint32_t dumpOffset, std::span<PitchE
     WalkCommandStream(image.bytes, dumpOffset, visitor);
 }
 
-int32_t DecodePitchEvents(const S98Image& image, uint32_t dumpOffset, std::span<PitchEvent> table,
-                          uint32_t numerator, uint32_t denominator, int32_t channel, ResultList& results) {
+DecodedEvents DecodePitchEvents(const S98Image& image, uint32_t dumpOffset, std::span<PitchEvent> table,
+                                uint32_t numerator, uint32_t denominator, int32_t channel, int32_t targetMs,
+                                ResultList& results) {
     UnknownCommandLines unknown(results);
-    FillingVisitor visitor{table, TickClock(numerator, denominator), channel, &unknown};
+    FillingVisitor visitor{table, TickClock(numerator, denominator), channel, &unknown, uint32_t(targetMs)};
     WalkCommandStream(image.bytes, dumpOffset, visitor);
     unknown.Finish();
-    return int32_t(visitor.filled);
+    const auto count = int32_t(visitor.filled);
+    return {count, visitor.firstAtOrAfter ? int32_t(*visitor.firstAtOrAfter) : count};
 }
 
 uint32_t TicksToMs(uint32_t ticks, uint32_t numerator, uint32_t denominator) {

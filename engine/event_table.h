@@ -66,11 +66,18 @@ int32_t CountPitchEvents(std::span<const uint8_t> stream, int32_t channel, Resul
 void FillEventTable(const S98Image& image, uint32_t dumpOffset, std::span<PitchEvent> table,
                     uint32_t numerator, uint32_t denominator, int32_t channel);
 
+struct DecodedEvents {
+    int32_t count = 0;           // entries filled
+    int32_t firstAtOrAfter = 0;  // FindEventAtTime(table, targetMs, count), found while filling
+};
+
 // Both passes in one walk: fills `table`, which must have room for every
 // register write of the stream (its length / 3 is enough), reports unknown
-// command bytes as CountPitchEvents does, and returns the number of entries.
-int32_t DecodePitchEvents(const S98Image& image, uint32_t dumpOffset, std::span<PitchEvent> table,
-                          uint32_t numerator, uint32_t denominator, int32_t channel, ResultList& results);
+// command bytes as CountPitchEvents does, and finds the first entry at or after
+// `targetMs` on the way.
+DecodedEvents DecodePitchEvents(const S98Image& image, uint32_t dumpOffset, std::span<PitchEvent> table,
+                                uint32_t numerator, uint32_t denominator, int32_t channel, int32_t targetMs,
+                                ResultList& results);
 
 // The time of `ticks` ticks of numerator/denominator seconds, in milliseconds,
 // computed in 64 bits and cut to 32.

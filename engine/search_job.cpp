@@ -109,9 +109,12 @@ SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view ou
     // cannot be reserved, a counting walk sizes the table exactly.
     CBuffer<PitchEvent> entries;
     int32_t count = 0;
+    std::optional<int32_t> foundStart;
     if (entries.Allocate(stream.size() / 3)) {
-        count = DecodePitchEvents(image, loaded.dumpOffset, entries.Span(), loaded.numerator, loaded.denominator,
-                                  settings.channel, results);
+        const DecodedEvents decoded = DecodePitchEvents(image, loaded.dumpOffset, entries.Span(), loaded.numerator,
+                                                        loaded.denominator, settings.channel, settings.startMs, results);
+        count = decoded.count;
+        foundStart = decoded.firstAtOrAfter;
     } else {
         count = CountPitchEvents(stream, settings.channel, results);
         if (!entries.Allocate(size_t(count))) return Refuse(texts::kOutOfMemory);
@@ -120,7 +123,7 @@ SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view ou
     }
     const EventTable table{entries.Span().first(size_t(count)), count};
 
-    const int32_t startIndex = FindEventAtTime(table.entries, settings.startMs, count);
+    const int32_t startIndex = foundStart ? *foundStart : FindEventAtTime(table.entries, settings.startMs, count);
     // The end time wraps around in 32 bits.
     const int32_t endMs = int32_t(uint32_t(settings.startMs) + uint32_t(settings.windowMs));
     // Every entry before the start index lies before the start time, so when the

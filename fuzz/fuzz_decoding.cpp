@@ -72,7 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One walk: the same entries and the same lines.
     std::vector<vemto::PitchEvent> oneWalk(stream.size() / 3, sentinel);
     Lines oneWalkLines;
-    if (vemto::DecodePitchEvents(image, dump, oneWalk, numerator, denominator, channel, oneWalkLines) != count) {
+    const int32_t target = int32_t(uint32_t(data[0]) * 37);
+    const vemto::DecodedEvents decoded =
+        vemto::DecodePitchEvents(image, dump, oneWalk, numerator, denominator, channel, target, oneWalkLines);
+    if (decoded.count != count) std::abort();
+    if (decoded.firstAtOrAfter != vemto::FindEventAtTime(std::span(table).first(size_t(count)), target, count)) {
         std::abort();
     }
     for (size_t i = 0; i < size_t(count); ++i) {
