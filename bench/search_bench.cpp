@@ -105,6 +105,28 @@ void BM_DecodeSong(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeSong)->Arg(10)->Arg(60)->Unit(benchmark::kMillisecond);
 
+// The one walk the job makes (table reused, so no page faults) on a dense 60-minute log.
+void BM_DecodeDenseLogInOneWalk(benchmark::State& state) {
+    testing::SongShape shape;
+    shape.totalSteps = int(60 * 60 / testing::kStepSeconds);
+    shape.ssgTicks = 1;
+    shape.fmPercent = 60;
+    std::vector<uint8_t> file = testing::MakeSong(shape);
+    const uint32_t dump = testing::GetU32(file, 0x14);
+    std::vector<PitchEvent> table(file.size() / 3);
+    NoLines lines;
+    int32_t count = 0;
+    for (auto _ : state) {
+        count = DecodePitchEvents(S98Image{file, int32_t(file.size())}, dump, table, 10, 1000, NoChannelFilter,
+                                  2500000, lines)
+                    .count;
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+    state.counters["kept writes"] = double(count);
+}
+BENCHMARK(BM_DecodeDenseLogInOneWalk)->Unit(benchmark::kMillisecond);
+
 void BM_SearchSong(benchmark::State& state) {
     const Decoded& song = Song(int(state.range(0)));
     const int32_t startMs = int32_t(state.range(0)) * 60000 - 30000;  // half a minute before the end
