@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "engine/auto_loop_job.h"
 #include "engine/search_job.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/test_support.h"
@@ -49,6 +50,41 @@ struct Outcome {
     std::vector<std::string> lines;
 };
 
+bool IsKnownAutomaticResult(const std::string& text) {
+    static const std::set<std::string> fixed = {
+        "ループ付きのファイルを出力しました", "ループが見つかりませんでした", "メモリが確保できませんでした",
+        "s98ファイルではありません", "OPNA/OPN/PSGのS98ファイルを指定してください", "未対応のバージョンです"};
+    return fixed.count(text) != 0 || text.rfind("ファイルが開けませんでした:", 0) == 0;
+}
+
+// The automatic mode on the same bytes: a known result, the input unchanged,
+// at most the loop file and the log beside it, the loop file pointing inside
+// itself and announced by one line.
+void RunAutomaticChecked(const std::vector<uint8_t>& bytes) {
+    TempDir dir;
+    WriteBytes(dir / "song.s98", bytes);
+    CollectedLines lines;
+    const std::u16string path = U16(dir / "song.s98");
+    const std::string text = ToUtf8(RunAutoLoopSearch(path, path, true, lines).text);
+    EXPECT_TRUE(IsKnownAutomaticResult(text)) << text;
+    EXPECT_EQ(ReadBytes(dir / "song.s98"), bytes);
+    size_t loopLines = 0;
+    for (const auto& line : lines.lines) loopLines += line.rfind("ループを発見しました。", 0) == 0;
+    const bool written = std::filesystem::exists(dir / "song.s98.loop.s98");
+    EXPECT_EQ(written, text == "ループ付きのファイルを出力しました");
+    EXPECT_EQ(loopLines, written ? 1u : 0u);
+    for (const std::string& name : dir.Names()) {
+        EXPECT_TRUE(name == "song.s98" || name == "song.s98.log" || name == "song.s98.loop.s98") << name;
+    }
+    if (!written) return;
+    const auto loop = ReadBytes(dir / "song.s98.loop.s98");
+    ASSERT_GE(loop.size(), 0x1Du);
+    EXPECT_LT(GetU32(loop, 0x18), loop.size());
+    if (bytes[3] == '3') {
+        EXPECT_LE(GetU32(loop, 0x10), loop.size());
+    }
+}
+
 // Runs the job on `bytes` as song.s98 and checks what must hold for any input:
 // a known result, the input unchanged, only candidate files and the log beside
 // it, each candidate a whole file that points inside itself.
@@ -79,6 +115,7 @@ Outcome RunChecked(const std::vector<uint8_t>& bytes, const SearchSettings& sett
     size_t candidateLines = 0;
     for (const auto& line : lines.lines) candidateLines += line.rfind("ループ候補位置を発見しました。", 0) == 0;
     EXPECT_EQ(candidateLines, candidates);
+    RunAutomaticChecked(bytes);
     return {text, lines.lines};
 }
 
