@@ -190,7 +190,7 @@ void BM_FindLoop(benchmark::State& state) {
     size_t writes = 0;
     for (auto _ : state) {
         auto table = DecodeSoundWrites(file, dump, nullptr);
-        const LoopSearch found = FindLoop(table->Writes(), table->endTicks, TickRate{});
+        const LoopSearch found = FindLoop(table->Writes(), table->endTicks, TickClock(10, 1000));
         if (found.outcome != LoopOutcome::Found) state.SkipWithError("no loop found");
         writes = table->count;
         benchmark::DoNotOptimize(found);

@@ -52,7 +52,7 @@ SearchResult RunAutoLoopSearch(std::u16string_view inputPath, std::u16string_vie
     std::optional<SoundWriteTable> sound = DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, &results);
     if (!sound) return {std::u16string(texts::kOutOfMemory), false};
     const std::span<const SoundWrite> writes = sound->Writes();
-    const TickRate rate{loaded.numerator, loaded.denominator};
+    const TickClock rate(loaded.numerator, loaded.denominator);
     const LoopSearch search = FindLoop(writes, sound->endTicks, rate);
     if (search.outcome == LoopOutcome::OutOfMemory) return {std::u16string(texts::kOutOfMemory), false};
 

@@ -25,30 +25,6 @@ struct CountingVisitor {
     void OnUnknown(uint8_t command) { unknown.Report(command); }
 };
 
-// TicksToMs for one timer, by a single multiplication when a tick is a whole
-// number of milliseconds (1 ms and 10 ms ticks are the usual ones): the same
-// results without a 64-bit division per write.
-class TickClock {
-public:
-    TickClock(uint32_t numerator, uint32_t denominator) : numerator_(numerator), denominator_(denominator) {
-        // Below 2^31 the product ticks * numerator * 1000 stays below 2^63,
-        // where TicksToMs divides exactly.
-        const uint64_t perTick = uint64_t(numerator) * 1000u;
-        if (denominator != 0 && perTick < (uint64_t(1) << 31) && perTick % denominator == 0) {
-            msPerTick_ = uint32_t(perTick / denominator);
-        }
-    }
-    uint32_t Ms(uint32_t ticks) const {
-        if (msPerTick_) return uint32_t(uint64_t(ticks) * *msPerTick_);
-        return TicksToMs(ticks, numerator_, denominator_);
-    }
-
-private:
-    uint32_t numerator_;
-    uint32_t denominator_;
-    std::optional<uint32_t> msPerTick_;
-};
-
 struct FillingVisitor {
     std::span<PitchEvent> table;
     TickClock clock;
@@ -131,6 +107,15 @@ DecodedEvents DecodePitchEvents(const S98Image& image, uint32_t dumpOffset, std:
     unknown.Finish();
     const auto count = int32_t(visitor.filled);
     return {count, visitor.firstAtOrAfter ? int32_t(*visitor.firstAtOrAfter) : count};
+}
+
+TickClock::TickClock(uint32_t numerator, uint32_t denominator) : numerator_(numerator), denominator_(denominator) {
+    // Below 2^31 the product ticks * numerator * 1000 stays below 2^63, where
+    // TicksToMs divides exactly.
+    const uint64_t perTick = uint64_t(numerator) * 1000u;
+    if (denominator != 0 && perTick < (uint64_t(1) << 31) && perTick % denominator == 0) {
+        msPerTick_ = uint32_t(perTick / denominator);
+    }
 }
 
 uint32_t TicksToMs(uint32_t ticks, uint32_t numerator, uint32_t denominator) {

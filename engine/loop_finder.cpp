@@ -86,7 +86,7 @@ std::array<Period, kPeriodsPerAnchor> BestPeriods(std::span<const uint32_t> z, s
 
 class LoopSearcher {
 public:
-    LoopSearcher(std::span<const SoundWrite> writes, uint32_t endTicks, TickRate rate)
+    LoopSearcher(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock rate)
         : writes_(writes), rate_(rate), endMs_(rate.Ms(endTicks)) {}
 
     LoopSearch Run() {
@@ -170,15 +170,13 @@ private:
     }
 
     std::span<const SoundWrite> writes_;
-    TickRate rate_;
+    TickClock rate_;
     uint32_t endMs_;
     bool found_ = false;
     FoundLoop best_;
 };
 
 }  // namespace
-
-uint32_t TickRate::Ms(uint32_t ticks) const { return TicksToMs(ticks, numerator, denominator); }
 
 size_t CountAgreeingWrites(std::span<const SoundWrite> writes, size_t earlier, size_t later) {
     if (earlier >= later || later >= writes.size()) return 0;
@@ -188,8 +186,8 @@ size_t CountAgreeingWrites(std::span<const SoundWrite> writes, size_t earlier, s
     return count;
 }
 
-LoopSearch FindLoop(std::span<const SoundWrite> writes, uint32_t endTicks, TickRate rate) {
-    return LoopSearcher(writes, endTicks, rate).Run();
+LoopSearch FindLoop(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock clock) {
+    return LoopSearcher(writes, endTicks, clock).Run();
 }
 
 }  // namespace vemto

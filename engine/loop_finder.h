@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/event_table.h"
 #include "engine/sound_writes.h"
 
 namespace vemto {
@@ -31,13 +32,6 @@ inline constexpr uint32_t kMaximumTailMs = 20000;
 // A log with no sound-shaping write for this long before its end has ended: the
 // song fell silent, so it does not loop.
 inline constexpr uint32_t kSilentEndMs = 4000;
-
-// The milliseconds of a tick count, as the ordinary search converts them.
-struct TickRate {
-    uint32_t numerator = 10;
-    uint32_t denominator = 1000;
-    uint32_t Ms(uint32_t ticks) const;
-};
 
 // The number of pairs (earlier + k, later + k), k = 0, 1, ..., that are the same
 // music (see above), counted until the first that is not or the end of the
@@ -63,6 +57,6 @@ struct LoopSearch {
 // kMinimumBodyMs. `endTicks` is the tick count at the end of the stream. Takes
 // linear time per anchor and a constant number of anchors near the end of the
 // log; OutOfMemory when its working table cannot be allocated.
-LoopSearch FindLoop(std::span<const SoundWrite> writes, uint32_t endTicks, TickRate rate);
+LoopSearch FindLoop(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock clock);
 
 }  // namespace vemto

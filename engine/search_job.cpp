@@ -31,7 +31,7 @@ std::u16string FoundText(int32_t found) {
 // the start point; at the end, the candidate whose match holds longest.
 class CandidateRater final : public CandidateNotes {
 public:
-    CandidateRater(std::span<const SoundWrite> writes, TickRate rate, ResultList& results)
+    CandidateRater(std::span<const SoundWrite> writes, TickClock rate, ResultList& results)
         : writes_(writes), rate_(rate), results_(results) {}
 
     void AfterCandidateLine(uint32_t loopTarget, uint32_t cut, std::u16string_view fileName) override {
@@ -64,7 +64,7 @@ private:
     uint32_t MsAt(size_t i) const { return rate_.Ms(writes_[i].ticks); }
 
     std::span<const SoundWrite> writes_;
-    TickRate rate_;
+    TickClock rate_;
     ResultList& results_;
     std::optional<std::u16string> best_;
     uint32_t bestMs_ = 0;
@@ -143,7 +143,7 @@ SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view ou
     if (settings.rateCandidates) {
         sound = DecodeSoundWrites(image.bytes, loaded.dumpOffset, nullptr);
         if (!sound) return Refuse(texts::kOutOfMemory);
-        rater.emplace(sound->Writes(), TickRate{loaded.numerator, loaded.denominator}, results);
+        rater.emplace(sound->Writes(), TickClock(loaded.numerator, loaded.denominator), results);
     }
     const int32_t found = SearchLoopCandidates(outputBase, image, table, startIndex, endIndex, results,
                                                rater ? &*rater : nullptr);

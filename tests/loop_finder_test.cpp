@@ -49,7 +49,7 @@ struct Offsets {
 std::optional<Offsets> FindLoopOffsets(const std::vector<uint8_t>& file) {
     uint32_t endTicks = 0;
     const auto writes = Decode(file, &endTicks);
-    const LoopSearch search = FindLoop(writes, endTicks, TickRate{1, 1000});
+    const LoopSearch search = FindLoop(writes, endTicks, TickClock(1, 1000));
     if (search.outcome != LoopOutcome::Found) return std::nullopt;
     return Offsets{writes[search.loop.start].offset, writes[search.loop.start + search.loop.period].offset};
 }
