@@ -52,8 +52,8 @@ SearchResult RunAutoLoopSearch(std::u16string_view inputPath, std::u16string_vie
     std::optional<SoundWriteTable> sound = DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, &results);
     if (!sound) return {std::u16string(texts::kOutOfMemory), false};
     const std::span<const SoundWrite> writes = sound->Writes();
-    const TickClock rate(loaded.numerator, loaded.denominator);
-    const LoopSearch search = FindLoop(writes, sound->endTicks, rate);
+    const TickClock clock(loaded.numerator, loaded.denominator);
+    const LoopSearch search = FindLoop(writes, sound->endTicks, clock);
     if (search.outcome == LoopOutcome::OutOfMemory) return {std::u16string(texts::kOutOfMemory), false};
 
     SearchResult result{std::u16string(texts::kNoLoop), true};
@@ -61,7 +61,7 @@ SearchResult RunAutoLoopSearch(std::u16string_view inputPath, std::u16string_vie
         const SoundWrite& first = writes[search.loop.start];
         const SoundWrite& second = writes[search.loop.start + search.loop.period];
         const std::u16string name = std::u16string(outputBase) + u".loop.s98";
-        results.Append(LoopLine(rate.Ms(first.ticks), rate.Ms(second.ticks), name));
+        results.Append(LoopLine(clock.Ms(first.ticks), clock.Ms(second.ticks), name));
         const TagBlock tag = TakeTagBlock(loaded.image);
         result = WriteLoopingFile(name, loaded.image, second.offset, first.offset, tag)
                      ? SearchResult{std::u16string(texts::kLoopWritten), true}

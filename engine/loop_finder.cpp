@@ -86,8 +86,8 @@ std::array<Period, kPeriodsPerAnchor> BestPeriods(std::span<const uint32_t> z, s
 
 class LoopSearcher {
 public:
-    LoopSearcher(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock rate)
-        : writes_(writes), rate_(rate), endMs_(rate.Ms(endTicks)) {}
+    LoopSearcher(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock clock)
+        : writes_(writes), clock_(clock), endMs_(clock.Ms(endTicks)) {}
 
     LoopSearch Run() {
         const size_t n = writes_.size();
@@ -115,7 +115,7 @@ public:
     }
 
 private:
-    uint32_t MsAt(size_t i) const { return rate_.Ms(writes_[i].ticks); }
+    uint32_t MsAt(size_t i) const { return clock_.Ms(writes_[i].ticks); }
 
     size_t FirstWriteAtOrAfter(uint32_t ms) const {
         size_t low = 0;
@@ -170,7 +170,7 @@ private:
     }
 
     std::span<const SoundWrite> writes_;
-    TickClock rate_;
+    TickClock clock_;
     uint32_t endMs_;
     bool found_ = false;
     FoundLoop best_;

@@ -31,8 +31,8 @@ std::u16string FoundText(int32_t found) {
 // the start point; at the end, the candidate whose match holds longest.
 class CandidateRater final : public CandidateNotes {
 public:
-    CandidateRater(std::span<const SoundWrite> writes, TickClock rate, ResultList& results)
-        : writes_(writes), rate_(rate), results_(results) {}
+    CandidateRater(std::span<const SoundWrite> writes, TickClock clock, ResultList& results)
+        : writes_(writes), clock_(clock), results_(results) {}
 
     void AfterCandidateLine(uint32_t loopTarget, uint32_t cut, std::u16string_view fileName) override {
         const size_t earlier = IndexAt(loopTarget);
@@ -61,10 +61,10 @@ private:
                                          [](const SoundWrite& w, uint32_t o) { return w.offset < o; });
         return size_t(at - writes_.begin());
     }
-    uint32_t MsAt(size_t i) const { return rate_.Ms(writes_[i].ticks); }
+    uint32_t MsAt(size_t i) const { return clock_.Ms(writes_[i].ticks); }
 
     std::span<const SoundWrite> writes_;
-    TickClock rate_;
+    TickClock clock_;
     ResultList& results_;
     std::optional<std::u16string> best_;
     uint32_t bestMs_ = 0;
