@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     CBuffer<PitchEvent> entries;
     if (!entries.Allocate(stream.size() / 3)) return 1;
     const int32_t count = DecodePitchEvents(loaded.image, loaded.dumpOffset, entries.Span(), loaded.numerator,
-                                            loaded.denominator, NoChannelFilter, startMs, lines)
+                                            loaded.denominator, NoChannelFilter, startMs, startMs + lengthMs, lines)
                               .count;
     const auto table = entries.Span().first(size_t(count));
     const int32_t start = FindEventAtTime(table, startMs, count);

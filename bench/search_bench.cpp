@@ -118,7 +118,7 @@ void BM_DecodeDenseLogInOneWalk(benchmark::State& state) {
     int32_t count = 0;
     for (auto _ : state) {
         count = DecodePitchEvents(S98Image{file, int32_t(file.size())}, dump, table, 10, 1000, NoChannelFilter,
-                                  2500000, lines)
+                                  2500000, std::nullopt, lines)
                     .count;
         benchmark::ClobberMemory();
     }

@@ -31,14 +31,16 @@ struct FillingVisitor {
     int32_t channel;
     UnknownCommandLines* unknown = nullptr;  // the one-walk decoding reports them too
     uint32_t target = 0;                     // the one-walk decoding marks the first entry at or after it
+    std::optional<uint32_t> until{};         // and may stop filling after the first entry from there on at or after this
     std::optional<size_t> firstAtOrAfter{};
+    bool full = false;
     size_t filled = 0;
     uint32_t ticks = 0;
     uint32_t timeMs = 0;        // the time of `ticks`, computed when a write needs it
     bool timeIsCurrent = true;  // 0 ticks are 0 ms
 
     void OnWrite(size_t at, uint8_t port, uint8_t reg, uint8_t data) {
-        if (!IsKept(port, reg, data, channel)) return;
+        if (full || !IsKept(port, reg, data, channel)) return;
         assert(filled < table.size() && "filling pass found more writes than the counting pass");
         if (filled >= table.size()) return;
         if (!timeIsCurrent) {
@@ -47,6 +49,7 @@ struct FillingVisitor {
         }
         if (!firstAtOrAfter && timeMs >= target) firstAtOrAfter = filled;
         table[filled++] = PitchEvent{uint32_t(at), timeMs, int8_t(port), int8_t(reg), int8_t(data)};
+        if (until && firstAtOrAfter && timeMs >= *until) full = true;
     }
     void OnTicks(uint32_t n) {
         ticks += n;
@@ -100,9 +103,10 @@ void FillEventTable(const S98Image& image, uint32_t dumpOffset, std::span<PitchE
 
 DecodedEvents DecodePitchEvents(const S98Image& image, uint32_t dumpOffset, std::span<PitchEvent> table,
                                 uint32_t numerator, uint32_t denominator, int32_t channel, int32_t targetMs,
-                                ResultList& results) {
+                                std::optional<int32_t> untilMs, ResultList& results) {
     UnknownCommandLines unknown(results);
     FillingVisitor visitor{table, TickClock(numerator, denominator), channel, &unknown, uint32_t(targetMs)};
+    if (untilMs) visitor.until = uint32_t(*untilMs);
     WalkCommandStream(image.bytes, dumpOffset, visitor);
     unknown.Finish();
     const auto count = int32_t(visitor.filled);

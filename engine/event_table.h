@@ -75,10 +75,13 @@ struct DecodedEvents {
 // Both passes in one walk: fills `table`, which must have room for every
 // register write of the stream (its length / 3 is enough), reports unknown
 // command bytes as CountPitchEvents does, and finds the first entry at or after
-// `targetMs` on the way.
+// `targetMs` on the way. With `untilMs`, filling stops after the first entry,
+// from that one on, whose time is not below `untilMs` (read as unsigned): the
+// entries are then a prefix of the whole table, and the rest of the stream is
+// walked only for its unknown command bytes.
 DecodedEvents DecodePitchEvents(const S98Image& image, uint32_t dumpOffset, std::span<PitchEvent> table,
                                 uint32_t numerator, uint32_t denominator, int32_t channel, int32_t targetMs,
-                                ResultList& results);
+                                std::optional<int32_t> untilMs, ResultList& results);
 
 // The time of `ticks` ticks of numerator/denominator seconds, in milliseconds,
 // computed in 64 bits and cut to 32.

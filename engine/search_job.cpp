@@ -104,6 +104,15 @@ SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view ou
     const std::span<const uint8_t> stream =
         image.bytes.subspan(std::min<size_t>(loaded.dumpOffset, image.bytes.size()));
 
+    // The end time wraps around in 32 bits.
+    const int32_t endMs = int32_t(uint32_t(settings.startMs) + uint32_t(settings.windowMs));
+    const bool endNotEarlier = uint32_t(endMs) >= uint32_t(settings.startMs);
+    // Only the log reads entries past the window's end entry; without it the
+    // table stops there, which spares storing (and paging in) the rest. (An end
+    // time that wrapped below the start stops it at the start entry: such a
+    // window is refused either way.)
+    const std::optional<int32_t> keepUntil = settings.writeLog ? std::nullopt : std::optional<int32_t>(endMs);
+
     // One walk into a table with room for every write the stream can hold (a
     // write takes 3 bytes); only the entries filled are touched. Where that much
     // cannot be reserved, a counting walk sizes the table exactly.
@@ -111,8 +120,9 @@ SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view ou
     int32_t count = 0;
     std::optional<int32_t> foundStart;
     if (entries.Allocate(stream.size() / 3)) {
-        const DecodedEvents decoded = DecodePitchEvents(image, loaded.dumpOffset, entries.Span(), loaded.numerator,
-                                                        loaded.denominator, settings.channel, settings.startMs, results);
+        const DecodedEvents decoded =
+            DecodePitchEvents(image, loaded.dumpOffset, entries.Span(), loaded.numerator, loaded.denominator,
+                              settings.channel, settings.startMs, keepUntil, results);
         count = decoded.count;
         foundStart = decoded.firstAtOrAfter;
     } else {
@@ -124,12 +134,10 @@ SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view ou
     const EventTable table{entries.Span().first(size_t(count)), count};
 
     const int32_t startIndex = foundStart ? *foundStart : FindEventAtTime(table.entries, settings.startMs, count);
-    // The end time wraps around in 32 bits.
-    const int32_t endMs = int32_t(uint32_t(settings.startMs) + uint32_t(settings.windowMs));
     // Every entry before the start index lies before the start time, so when the
     // end time is not earlier, the end index is found from the start index on.
     int32_t endIndex = 0;
-    if (uint32_t(endMs) >= uint32_t(settings.startMs)) {
+    if (endNotEarlier) {
         endIndex = startIndex + FindEventAtTime(table.entries.subspan(size_t(startIndex)), endMs, count - startIndex);
     } else {
         endIndex = FindEventAtTime(table.entries, endMs, count);

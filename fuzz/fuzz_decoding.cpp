@@ -1,7 +1,9 @@
 // The two decoding passes and the lookup on arbitrary bytes: the counting pass
 // counts exactly what the filling pass writes, every entry is a whole register
 // write inside the file at its time, the one-walk decoding gives the same
-// entries and lines, and the lookup returns an index within the table.
+// entries and lines (a prefix of them when it stops at a window's end), and
+// the lookup returns an index within the table.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -74,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Lines oneWalkLines;
     const int32_t target = int32_t(uint32_t(data[0]) * 37);
     const vemto::DecodedEvents decoded =
-        vemto::DecodePitchEvents(image, dump, oneWalk, numerator, denominator, channel, target, oneWalkLines);
+        vemto::DecodePitchEvents(image, dump, oneWalk, numerator, denominator, channel, target, std::nullopt, oneWalkLines);
     if (decoded.count != count) std::abort();
     if (decoded.firstAtOrAfter != vemto::FindEventAtTime(std::span(table).first(size_t(count)), target, count)) {
         std::abort();
@@ -83,6 +85,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!Same(oneWalk[i], table[i])) std::abort();
     }
     if (oneWalkLines.lines != lines.lines) std::abort();
+    // Stopping at a window's end: a prefix of the same entries, up to the first
+    // entry from the target's on at or after the end time, and the same lines.
+    const int32_t until = int32_t(uint32_t(data[1]) * 67);  // before the target or after it
+    std::vector<vemto::PitchEvent> stopped(stream.size() / 3, sentinel);
+    Lines stoppedLines;
+    const vemto::DecodedEvents prefix =
+        vemto::DecodePitchEvents(image, dump, stopped, numerator, denominator, channel, target, until, stoppedLines);
+    const int32_t first = decoded.firstAtOrAfter;
+    const int32_t end = first + vemto::FindEventAtTime(std::span(table).first(size_t(count)).subspan(size_t(first)),
+                                                       until, count - first);
+    if (prefix.firstAtOrAfter != first || prefix.count != std::min(count, end + 1)) std::abort();
+    for (size_t i = 0; i < size_t(prefix.count); ++i) {
+        if (!Same(stopped[i], table[i])) std::abort();
+    }
+    if (stoppedLines.lines != lines.lines) std::abort();
     for (const int32_t target : {0, 1, 1000, -1, int32_t(size * 10)}) {
         const int32_t index = vemto::FindEventAtTime(std::span(table).first(size_t(count)), target, count);
         if (index < 0 || index > count) std::abort();

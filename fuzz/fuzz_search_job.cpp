@@ -1,10 +1,12 @@
 // The whole search job, ordinary or automatic, on arbitrary file bytes and
 // settings. The first four bytes choose the mode and the settings; the rest is
-// the file, written to a scratch folder.
+// the file, written to a scratch folder. The ordinary search runs twice, with
+// and without the log, and must give the same lines and candidate files.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -17,11 +19,13 @@
 
 namespace {
 
-class NoLines final : public vemto::ResultList {
+class Lines final : public vemto::ResultList {
 public:
     void Append(std::u16string_view line) override {
         if (line.empty()) std::abort();  // every engine line says something
+        lines.emplace_back(line);
     }
+    std::vector<std::u16string> lines;
 };
 
 const std::filesystem::path& ScratchFolder() {
@@ -37,6 +41,29 @@ const std::filesystem::path& ScratchFolder() {
         return path;
     }();
     return folder;
+}
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The candidate files in the scratch folder, by name, with their bytes.
+std::map<std::string, std::vector<uint8_t>> CandidateFiles() {
+    std::map<std::string, std::vector<uint8_t>> files;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(ScratchFolder(), ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "song.s98" && name != "song.s98.log") files[name] = ReadAll(entry.path());
+    }
+    return files;
+}
+
+void RemoveOutputs() {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(ScratchFolder(), ignored)) {
+        if (entry.path().filename() != "song.s98") std::filesystem::remove(entry.path(), ignored);
+    }
 }
 
 }  // namespace
@@ -59,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ofstream out(input, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     }
-    NoLines lines;
+    Lines lines;
     const std::u16string path = vemto::FromUtf8(input.string());
     const vemto::SearchResult result = automatic ? vemto::RunAutoLoopSearch(path, path, settings.writeLog, lines)
                                                  : vemto::RunLoopSearch(path, path, settings, lines);
@@ -76,13 +103,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (target >= bytes.size()) std::abort();
     }
 
-    // The input is never written.
-    std::ifstream in(input, std::ios::binary);
-    const std::vector<uint8_t> after{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (after != file) std::abort();
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(ScratchFolder(), ignored)) {
-        std::filesystem::remove(entry.path(), ignored);
+    // The log flag changes nothing but the log: the same text, lines and
+    // candidate files without it (the table then stops at the window's end).
+    if (!automatic) {
+        const auto candidates = CandidateFiles();
+        RemoveOutputs();
+        vemto::SearchSettings flipped = settings;
+        flipped.writeLog = !settings.writeLog;
+        Lines flippedLines;
+        const vemto::SearchResult again = vemto::RunLoopSearch(path, path, flipped, flippedLines);
+        if (again.text != result.text || again.searchRan != result.searchRan) std::abort();
+        if (flippedLines.lines != lines.lines || CandidateFiles() != candidates) std::abort();
     }
+
+    // The input is never written.
+    if (ReadAll(input) != file) std::abort();
+    RemoveOutputs();
     return 0;
 }

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -295,6 +296,60 @@ TEST(EventTable, CountingEqualsFillingForAnyStream) {
             // Every entry is a whole register write inside the file.
             ASSERT_LE(table[i].offset + 3, file.size());
             ASSERT_LE(file[table[i].offset], 0x01);
+        }
+    }
+}
+
+// The one walk that stops filling at the window's end: the entries are the
+// whole table's up to the first entry, from the target's on, at or after the
+// end time, and unknown commands after that point are still reported.
+TEST(EventTable, DecodingCanStopAfterTheWindowsEndEntry) {
+    // 10 ms ticks: entries at 0, 1000, 2000, 3000 ms, then a wait that wraps the
+    // time in 32 bits (entries at 4 and 5004 ms), then an unknown byte and one more write.
+    const auto file = S98Builder::Version1()
+                          .Write(0, 0xA0, 0)
+                          .Wait(100).Write(0, 0xA0, 1)
+                          .Wait(100).Write(0, 0xA0, 2)
+                          .Wait(100).Write(0, 0xA0, 3)
+                          .Wait(429496430).Write(0, 0xA0, 4)
+                          .Wait(500).Write(0, 0xA0, 5)
+                          .Raw({0x80}).Write(0, 0xA4, 6)
+                          .End()
+                          .Bytes();
+    const Decoded whole = Decode(file);
+    ASSERT_EQ(whole.count, 7);
+    ASSERT_EQ(whole.entries[4].timeMs, 4u);
+    struct Case {
+        const char* what;
+        int32_t targetMs;
+        std::optional<int32_t> untilMs;
+        int32_t count, first;
+    };
+    const Case cases[] = {
+        {"no end: the whole table", 1000, std::nullopt, 7, 1},
+        {"end between two entries", 1000, 1500, 3, 1},
+        {"end on an entry", 1000, 2000, 3, 1},
+        {"end at the target's entry", 1000, 1000, 2, 1},
+        {"end earlier than the target's entry", 2500, 100, 4, 3},
+        {"a wrapped time below the end does not stop it", 1000, 6000, 7, 1},
+        {"the end entry found after the wrap", 1000, 4000, 6, 1},
+        {"end after every entry", 1000, 99999, 7, 1},
+        {"target after every entry", 6000, 7000, 7, 7},
+        {"target 0, end 0: the first entry", 0, 0, 1, 0},
+    };
+    auto bytes = file;
+    const S98Image image{bytes, int32_t(bytes.size())};
+    for (const Case& c : cases) {
+        std::vector<PitchEvent> table(file.size() / 3);
+        CollectedLines lines;
+        const DecodedEvents decoded =
+            DecodePitchEvents(image, kDump, table, 10, 1000, NoChannelFilter, c.targetMs, c.untilMs, lines);
+        EXPECT_EQ(decoded.count, c.count) << c.what;
+        EXPECT_EQ(decoded.firstAtOrAfter, c.first) << c.what;
+        EXPECT_EQ(lines.lines, whole.lines) << c.what;
+        for (size_t i = 0; i < size_t(decoded.count) && i < whole.entries.size(); ++i) {
+            EXPECT_EQ(table[i].offset, whole.entries[i].offset) << c.what << " entry " << i;
+            EXPECT_EQ(table[i].timeMs, whole.entries[i].timeMs) << c.what << " entry " << i;
         }
     }
 }

@@ -159,6 +159,51 @@ TEST(RunLoopSearch, OutputNamesLinkedToTheInputAreReplacedNotWrittenThrough) {
     }
 }
 
+// Without the log the table stops at the window's end entry: the lines and
+// the candidate files must be those of the run with the log, an unknown
+// command after the window included.
+TEST(RunLoopSearch, TheLogFlagChangesNothingButTheLog) {
+    auto song = RepeatingSong(S98Builder::Version3({4})).Tag("[S98]title=t").Bytes();
+    const uint32_t endMarker = song[0x10] - 1u;  // the tag follows the end marker
+    ASSERT_EQ(song[endMarker], 0xFD);
+    song.insert(song.begin() + endMarker, 0x1A);
+    song[0x10] += 1;
+    struct Case {
+        const char* what;
+        int32_t startMs, windowMs;
+    };
+    const Case cases[] = {
+        {"window of two writes", 9000, 2000},   {"end between two writes", 9000, 2500},
+        {"window of one write", 9000, 1000},    {"end past the last write", 12000, 60000},
+        {"end time wraps around", 9000, INT32_MAX}, {"start at the last write", 14000, 5000},
+    };
+    for (const Case& c : cases) {
+        struct Run {
+            SearchResult result;
+            std::vector<std::string> lines;
+            std::vector<std::vector<uint8_t>> candidates;
+        };
+        auto run = [&](bool log) {
+            TempDir dir;
+            WriteBytes(dir / "song.s98", song);
+            CollectedLines lines;
+            const std::u16string path = U16(dir / "song.s98");
+            Run done{RunLoopSearch(path, path, Settings(c.startMs, c.windowMs, log), lines), lines.lines, {}};
+            for (const std::string& name : dir.Names()) {
+                if (name != "song.s98" && name != "song.s98.log") done.candidates.push_back(ReadBytes(dir / name));
+            }
+            return done;
+        };
+        const Run withLog = run(true);
+        const Run without = run(false);
+        EXPECT_EQ(without.result.text, withLog.result.text) << c.what;
+        EXPECT_EQ(without.lines, withLog.lines) << c.what;
+        EXPECT_EQ(without.candidates, withLog.candidates) << c.what;
+        ASSERT_FALSE(without.lines.empty()) << c.what;
+        EXPECT_EQ(without.lines.front(), "謎のコマンド1a") << c.what;
+    }
+}
+
 TEST(RunLoopSearch, UnknownCommandLinesComeBeforeTheCandidateLines) {
     const auto song = RepeatingSong(S98Builder::Version1().Raw({0x1A})).Bytes();
     const JobRun run = RunJob(&song, Settings(9000, 2000));
