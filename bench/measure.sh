@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures whole vemto processes on generated inputs: the time with hyperfine
 # (median of RUNS runs after warm-up, page cache warm), the peak memory with
-# /usr/bin/time -v. Four tables:
+# /usr/bin/time -v; the two commands of a printed ratio are timed in
+# alternating rounds. Four tables:
 #   1. vemto beside the floor: a program that only reads the input once, walks
 #      its command stream once (counting kept writes, adding up the waits) and
 #      writes the same output bytes;
@@ -22,6 +23,25 @@ seconds() {
   hyperfine -N --style none --warmup 3 --runs "$runs" --export-json "$work/h.json" -- "$*" >"$work/h.log" 2>&1 ||
     { cat "$work/h.log" >&2; return 1; }
   /usr/bin/python3 -c 'import json,sys; print("%.4f" % json.load(open(sys.argv[1]))["results"][0]["median"])' "$work/h.json"
+}
+
+# The median wall times of two commands, in seconds: timed in alternating
+# rounds of three runs, so that the machine's slower and faster spells fall
+# on both alike and their ratio does not depend on which ran first.
+paired_seconds() {  # paired_seconds "COMMAND A" "COMMAND B"
+  /usr/bin/python3 - "$runs" "$work" "$1" "$2" <<'PY'
+import json, statistics, subprocess, sys
+runs, work, commands = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
+times = [[], []]
+for round in range(1 + (runs - 1) // 3):
+    for i in (0, 1) if round % 2 == 0 else (1, 0):
+        run = subprocess.run(["hyperfine", "-N", "--style", "none", "--warmup", "1", "--runs", "3",
+                              "--export-json", work + "/p.json", commands[i]], capture_output=True, text=True)
+        if run.returncode != 0:
+            sys.exit(run.stdout + run.stderr)
+        times[i] += json.load(open(work + "/p.json"))["results"][0]["times"]
+print(*("%.4f" % statistics.median(t) for t in times))
+PY
 }
 
 # The peak resident memory of a command, in MB.
@@ -88,10 +108,11 @@ for case in "10-minute song:--minutes 10:-s 570 -l 3" \
   read -r -a found <<<"$(offsets "$song".[0-9]*.s98)"
   mkdir -p "$work/expected" && rm -f "$work/expected"/* && cp "$song".[0-9]*.s98 "$work/expected/"
   output=$(cat "$song".[0-9]*.s98 | wc -c)
-  vemto_s=$(seconds build/vemto $options "$song")
   vemto_mb=$(peak_mb build/vemto $options "$song")
+  pair=$(paired_seconds "build/vemto $options $song" "build/bench/vemto_floor $song ${found[*]}")
+  read -r vemto_s floor_s <<<"$pair"
   rm -f "$song".*
-  floor_s=$(seconds build/bench/vemto_floor "$song" "${found[@]}")
+  build/bench/vemto_floor "$song" "${found[@]}" >/dev/null
   for f in "$work/expected"/*; do cmp -s "$f" "$work/$(basename "$f")" || { echo "floor wrote other bytes: $f" >&2; exit 1; }; done
   size=$(stat -c %s "$song")
   awk -v n="$name" -v size="$size" -v k="$kept" -v c="$(( ${#found[@]} - 1 ))" -v out="$output" -v vs="$vemto_s" \
@@ -109,8 +130,8 @@ stream = same * 500000 + same * 9999 + b"\x00\xa0\x11\xff" + same * 10 + b"\xfd"
 open(sys.argv[1], "wb").write(head + stream)
 PY
 printf '| input MB | vemto s | direct scan s | direct / vemto |\n|---|---|---|---|\n'
-vemto_s=$(seconds build/vemto -s 5000 -l 100 "$song")
-direct_s=$(seconds build/bench/vemto_direct 5000 100 "$song")
+pair=$(paired_seconds "build/vemto -s 5000 -l 100 $song" "build/bench/vemto_direct 5000 100 $song")
+read -r vemto_s direct_s <<<"$pair"
 awk -v size="$(stat -c %s "$song")" -v vs="$vemto_s" -v ds="$direct_s" \
   'BEGIN { printf "| %.1f | %.4f | %.4f | %.0f |\n", size / 1e6, vs, ds, ds / vs }'
 
@@ -140,9 +161,9 @@ for case in "4-minute log:--minutes 4 --dense --body 60:-s 140 -l 2" \
   build/tools/make_song "$song" $make >/dev/null
   read -r sound _ <<<"$(count_writes "$song")"
   build/vemto -a "$song" | grep -q 'loop.s98' || { echo "vemto -a found no loop in the $name" >&2; exit 1; }
-  auto_s=$(seconds build/vemto -a "$song")
   auto_mb=$(peak_mb build/vemto -a "$song")
-  ordinary_s=$(seconds build/vemto $options "$song")
+  pair=$(paired_seconds "build/vemto -a $song" "build/vemto $options $song")
+  read -r auto_s ordinary_s <<<"$pair"
   awk -v n="$name" -v size="$(stat -c %s "$song")" -v w="$sound" -v as="$auto_s" -v os="$ordinary_s" -v am="$auto_mb" \
     'BEGIN { printf "| %s | %.1f | %d | %.4f | %.4f | %.2f | %.1f | %.1f |\n", n, size / 1e6, w, as, os, as / os, am, (size + 32 * w) / 1048576 + 8 }'
 done
