@@ -106,7 +106,6 @@ SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view ou
 
     // The end time wraps around in 32 bits.
     const int32_t endMs = int32_t(uint32_t(settings.startMs) + uint32_t(settings.windowMs));
-    const bool endNotEarlier = uint32_t(endMs) >= uint32_t(settings.startMs);
     // Only the log reads entries past the window's end entry; without it the
     // table stops there, which spares storing (and paging in) the rest. (An end
     // time that wrapped below the start stops it at the start entry: such a
@@ -137,7 +136,7 @@ SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view ou
     // Every entry before the start index lies before the start time, so when the
     // end time is not earlier, the end index is found from the start index on.
     int32_t endIndex = 0;
-    if (endNotEarlier) {
+    if (uint32_t(endMs) >= uint32_t(settings.startMs)) {
         endIndex = startIndex + FindEventAtTime(table.entries.subspan(size_t(startIndex)), endMs, count - startIndex);
     } else {
         endIndex = FindEventAtTime(table.entries, endMs, count);

@@ -175,7 +175,7 @@ TEST(RunLoopSearch, TheLogFlagChangesNothingButTheLog) {
     const Case cases[] = {
         {"window of two writes", 9000, 2000},   {"end between two writes", 9000, 2500},
         {"window of one write", 9000, 1000},    {"end past the last write", 12000, 60000},
-        {"end time wraps around", 9000, INT32_MAX}, {"start at the last write", 14000, 5000},
+        {"end time wraps around", -2000, 5000}, {"start at the last write", 14000, 5000},
     };
     for (const Case& c : cases) {
         struct Run {
