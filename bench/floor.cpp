@@ -13,6 +13,7 @@
 
 #include "engine/byte_reader.h"
 #include "engine/c_buffer.h"
+#include "engine/command_stream.h"
 #include "engine/event_table.h"
 
 namespace {
@@ -27,7 +28,7 @@ struct Walked {
 Walked WalkStream(std::span<const uint8_t> bytes, size_t at) {
     Walked walked;
     vemto::ByteReader reader(bytes, at);
-    uint8_t command = 0, reg = 0, byte = 0;
+    uint8_t command = 0, reg = 0;
     while (reader.ReadU8(command) && command != 0xFD) {
         if (command <= 0x01) {
             if (!reader.ReadU8(reg) || !reader.Skip(1)) break;
@@ -36,12 +37,7 @@ Walked WalkStream(std::span<const uint8_t> bytes, size_t at) {
             ++walked.ticks;
         } else if (command == 0xFE) {
             uint32_t count = 0;
-            unsigned shift = 0;
-            while (reader.ReadU8(byte)) {
-                if (shift < 32) count |= uint32_t(byte & 0x7F) << shift;
-                shift += 7;
-                if ((byte & 0x80) == 0) break;
-            }
+            if (!vemto::ReadTickCount(reader, count)) break;
             walked.ticks += count + 2;
         }
     }

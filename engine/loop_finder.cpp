@@ -107,8 +107,7 @@ public:
                 if (p.length == 0) break;
                 // The run can agree at most this far back and to the end of the log.
                 const size_t most = size_t(p.length) + (n - anchor);
-                if (found_ && (most < best_.pairs || (most == best_.pairs && p.period >= best_.period))) continue;
-                Consider(anchor, p.period);
+                if (Beats(most, p.period)) Consider(anchor, p.period);
             }
         }
         return found_ ? LoopSearch{LoopOutcome::Found, best_} : LoopSearch{};
@@ -136,6 +135,12 @@ private:
         return d;
     }
 
+    // Whether a repetition of `pairs` pairs `period` apart would be better than
+    // the loop found so far: more pairs, or as many with a shorter period.
+    bool Beats(size_t pairs, size_t period) const {
+        return !found_ || pairs > best_.pairs || (pairs == best_.pairs && period < best_.period);
+    }
+
     // An anchor inside the second pass of the loop found so far finds it again.
     bool InBestSecondPass(size_t anchor) const {
         return found_ && anchor >= best_.start + best_.period && anchor < best_.start + best_.period + best_.pairs;
@@ -152,8 +157,7 @@ private:
             ++forward;
         }
         const FoundLoop loop{anchor - period - back, period, back + forward};
-        if (!IsLoop(loop)) return;
-        if (found_ && (loop.pairs < best_.pairs || (loop.pairs == best_.pairs && loop.period >= best_.period))) return;
+        if (!IsLoop(loop) || !Beats(loop.pairs, loop.period)) return;
         best_ = loop;
         found_ = true;
     }

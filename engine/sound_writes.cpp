@@ -6,9 +6,10 @@ namespace vemto {
 
 namespace {
 
-// First walk: how many writes there are, and the unknown command lines.
+// Without room for every write the stream can hold: how many writes there are
+// (and the unknown command lines).
 struct CountingVisitor {
-    std::optional<UnknownCommandLines> unknown;
+    UnknownCommandLines* unknown = nullptr;
     size_t count = 0;
 
     void OnWrite(size_t, uint8_t port, uint8_t reg, uint8_t) {
@@ -16,11 +17,11 @@ struct CountingVisitor {
     }
     void OnTicks(uint32_t) {}
     void OnUnknown(uint8_t command) {
-        if (unknown) unknown->Report(command);
+        if (unknown != nullptr) unknown->Report(command);
     }
 };
 
-// Second walk: the same writes, placed (and, in a single walk, the unknown command lines).
+// The writes, placed (and the unknown command lines, when no count came first).
 struct FillingVisitor {
     std::span<SoundWrite> writes;
     UnknownCommandLines* unknown = nullptr;
@@ -44,27 +45,25 @@ bool IsTimerRegister(uint8_t port, uint8_t reg) { return port == 0 && reg >= 0x2
 std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
                                                  ResultList* unknownLines) {
     const size_t start = std::min<size_t>(dumpOffset, bytes.size());
+    std::optional<UnknownCommandLines> unknown;
+    if (unknownLines != nullptr) unknown.emplace(*unknownLines);
+    UnknownCommandLines* reporting = unknown ? &*unknown : nullptr;
     SoundWriteTable table;
     // One walk into room for every write the stream can hold (3 bytes each);
-    // only what is filled is touched. Else a counting walk sizes the table.
-    if (table.writes.Allocate((bytes.size() - start) / 3)) {
-        std::optional<UnknownCommandLines> unknown;
-        if (unknownLines != nullptr) unknown.emplace(*unknownLines);
-        FillingVisitor filling{table.writes.Span(), unknown ? &*unknown : nullptr};
-        WalkCommandStream(bytes, start, filling);
-        if (unknown) unknown->Finish();
-        table.count = filling.filled;
-        table.endTicks = filling.ticks;
-        return table;
+    // only what is filled is touched. Else a counting walk, which reports the
+    // unknown commands, sizes the table.
+    if (!table.writes.Allocate((bytes.size() - start) / 3)) {
+        CountingVisitor counting{reporting};
+        WalkCommandStream(bytes, start, counting);
+        reporting = nullptr;
+        if (!table.writes.Allocate(counting.count)) {
+            if (unknown) unknown->Finish();
+            return std::nullopt;
+        }
     }
-    CountingVisitor counting;
-    if (unknownLines != nullptr) counting.unknown.emplace(*unknownLines);
-    WalkCommandStream(bytes, start, counting);
-    if (counting.unknown) counting.unknown->Finish();
-
-    if (!table.writes.Allocate(counting.count)) return std::nullopt;
-    FillingVisitor filling{table.writes.Span()};
+    FillingVisitor filling{table.writes.Span(), reporting};
     WalkCommandStream(bytes, start, filling);
+    if (unknown) unknown->Finish();
     table.count = filling.filled;
     table.endTicks = filling.ticks;
     return table;
