@@ -22,7 +22,8 @@ constexpr std::string_view kUsage =
     "  -v, --verbose  after each candidate, its loop start, body length and how\n"
     "                 long the music after it matches; then the best candidate\n"
     "  -a, --auto     find each FILE's loop by itself and write FILE.loop.s98:\n"
-    "                 the intro once, then the body forever (no -s, -l or -c)\n"
+    "                 the intro once, then the body forever (no -s, -l or -c);\n"
+    "                 a FILE that is a folder stands for the .s98 logs below it\n"
     "  -h, --help     show this text\n"
     "  --version      show the version\n"
     "Exit status: 0 when every FILE was searched, 1 when any was not, 2 for a\n"
@@ -40,6 +41,8 @@ public:
             case OptionBox::Length: return options_.length.has_value();
             case OptionBox::Channel: return options_.channel.has_value();
             case OptionBox::Log: return options_.log;
+            case OptionBox::Auto: return options_.automatic;
+            case OptionBox::Rate: return options_.rate;
         }
         return false;
     }
@@ -59,8 +62,6 @@ public:
     void ShowRefusal(std::u16string_view text, std::u16string_view) override { err_ << ToUtf8(text) << '\n'; }
 
     void ProcessPendingMessages() override { out_.flush(); }
-
-    bool RatesCandidates() const override { return options_.rate; }
 
 private:
     const VemtoOptions& options_;
@@ -147,8 +148,7 @@ int RunVemto(std::span<const std::string> args, std::ostream& out, std::ostream&
     }
     CommandLineWindow window(options, out, err);
     const ArgumentFiles files(options.files);
-    const DropReport report =
-        options.automatic ? FindLoopsInFiles(window, files, options.log) : OnDropFiles(window, files);
+    const DropReport report = OnDropFiles(window, files);
     out.flush();
     if (report.refused) return 2;
     return report.searched == report.files ? 0 : 1;

@@ -1,5 +1,6 @@
 #include "engine/file_system.h"
 
+#include <algorithm>
 #include <limits>
 #include <system_error>
 
@@ -106,6 +107,64 @@ FileContents ReadWholeFile(std::u16string_view path) {
     return result;
 }
 #endif
+
+bool IsFolder(std::u16string_view path) {
+    std::error_code error;
+    return std::filesystem::is_directory(ToFileSystemPath(path), error);
+}
+
+namespace {
+
+// A folder's entries, sorted by name; empty when it cannot be listed.
+std::vector<std::filesystem::path> SortedEntries(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> entries;
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) entries.push_back(it->path());
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.filename().native() < b.filename().native(); });
+    return entries;
+}
+
+std::u16string FromFileSystemPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const std::wstring& native = path.native();
+    return std::u16string(native.begin(), native.end());
+#else
+    return FromUtf8(path.native());
+#endif
+}
+
+}  // namespace
+
+std::vector<std::u16string> FilesInFolderTree(std::u16string_view path) {
+    std::vector<std::u16string> files;
+    // An explicit stack of folders being listed, so that depth costs no call stack.
+    struct Level {
+        std::vector<std::filesystem::path> entries;
+        size_t next = 0;
+    };
+    std::vector<Level> stack;
+    stack.push_back({SortedEntries(ToFileSystemPath(path)), 0});
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.entries.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const std::filesystem::path entry = level.entries[level.next++];
+        if (IsLink(entry)) continue;
+        std::error_code error;
+        const auto status = std::filesystem::symlink_status(entry, error);
+        if (error) continue;
+        if (std::filesystem::is_directory(status)) {
+            stack.push_back({SortedEntries(entry), 0});  // invalidates `level`
+        } else if (std::filesystem::is_regular_file(status)) {
+            files.push_back(FromFileSystemPath(entry));
+        }
+    }
+    return files;
+}
 
 OutputFile::~OutputFile() { Discard(); }
 

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/c_buffer.h"
 
@@ -17,6 +19,20 @@ std::filesystem::path ToFileSystemPath(std::u16string_view path);
 
 // How many names (hard links) the file at `path` has; 0 when that cannot be told.
 uint32_t HardLinkCount(const std::filesystem::path& path);
+
+// Whether the name `path` itself is a symbolic link (on Windows also a
+// junction or any other reparse point); false when it cannot be told.
+bool IsLink(const std::filesystem::path& path);
+
+// Whether `path` names a folder (a link at `path` itself is followed).
+bool IsFolder(std::u16string_view path);
+
+// The regular files below the folder at `path`, its subfolders included, in
+// name order: each folder's entries sorted by name, a subfolder's files where
+// its name falls. Links are never followed, so the walk reaches nothing outside
+// the folder and nothing twice. A folder or entry that cannot be read is
+// passed over; a `path` that cannot be listed gives no files.
+std::vector<std::u16string> FilesInFolderTree(std::u16string_view path);
 
 enum class ReadStatus {
     Ok,

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QSettings>
+#include <QStyle>
 #include <QUrl>
 
 #include "window/form_layout.h"
@@ -54,7 +56,7 @@ private:
 
 }  // namespace
 
-TVEMTO_MAIN::TVEMTO_MAIN(QWidget* parent) : QWidget(parent) {
+TVEMTO_MAIN::TVEMTO_MAIN(QWidget* parent, QString settingsFile) : QWidget(parent), settingsFile_(std::move(settingsFile)) {
     using vemto::form::ControlKind;
     setObjectName(QStringLiteral("VEMTO_MAIN"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -68,7 +70,10 @@ TVEMTO_MAIN::TVEMTO_MAIN(QWidget* parent) : QWidget(parent) {
     LIST->setObjectName(QStringLiteral("LIST"));
     LIST->setAcceptDrops(false);
     LIST->setSelectionMode(QAbstractItemView::SingleSelection);
-    LIST->setUniformItemSizes(true);
+    // Every line readable whole: no elision, a horizontal scroll bar for lines wider than the list.
+    LIST->setTextElideMode(Qt::ElideNone);
+    LIST->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    LIST->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     Append(vemto::window_texts::kListHint);
 
     Panel = new QWidget(this);
@@ -96,6 +101,9 @@ TVEMTO_MAIN::TVEMTO_MAIN(QWidget* parent) : QWidget(parent) {
     E_s = Panel->findChild<QLineEdit*>(QStringLiteral("E_s"));
     E_l = Panel->findChild<QLineEdit*>(QStringLiteral("E_l"));
     E_c = Panel->findChild<QLineEdit*>(QStringLiteral("E_c"));
+    C_a = Panel->findChild<QCheckBox*>(QStringLiteral("C_a"));
+    C_v = Panel->findChild<QCheckBox*>(QStringLiteral("C_v"));
+    connect(C_a, &QCheckBox::toggled, this, &TVEMTO_MAIN::UpdateEnabledControls);
 
     // Tab order: the list, then the panel's controls in their tab order.
     std::array<QWidget*, vemto::form::kPanelControls.size()> byTab{};
@@ -108,9 +116,66 @@ TVEMTO_MAIN::TVEMTO_MAIN(QWidget* parent) : QWidget(parent) {
         tabChain = next;
     }
 
+    RestoreSettings();
+    UpdateEnabledControls();
     setWindowTitle(QApplication::applicationDisplayName());
     setAcceptDrops(true);
     VEMTO_MAIN = this;
+}
+
+QString TVEMTO_MAIN::DefaultSettingsFile() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("vemto"), QStringLiteral("vemto_gui"))
+        .fileName();
+}
+
+QWidget* TVEMTO_MAIN::PanelControl(std::string_view name) const {
+    return Panel->findChild<QWidget*>(QString::fromLatin1(name.data(), qsizetype(name.size())));
+}
+
+void TVEMTO_MAIN::UpdateEnabledControls() {
+    for (const auto& control : vemto::form::kPanelControls) {
+        PanelControl(control.name)->setEnabled(vemto::IsControlEnabled(control.name, C_a->isChecked()));
+    }
+}
+
+// A missing, unreadable or malformed file reads as no values: the form's own state.
+void TVEMTO_MAIN::RestoreSettings() {
+    QSettings settings(settingsFile_, QSettings::IniFormat);
+    settings.beginGroup(QString::fromLatin1(vemto::form::kSettingsSection));
+    const auto lookup = [&](std::string_view key) -> std::optional<std::u16string> {
+        const QVariant value = settings.value(QString::fromLatin1(key.data(), qsizetype(key.size())));
+        if (!value.isValid() || value.typeId() != QMetaType::QString) return std::nullopt;
+        return value.toString().toStdU16String();
+    };
+    for (const vemto::ControlState& state : vemto::RestoreFormState(lookup)) {
+        QWidget* control = PanelControl(state.name);
+        if (auto* box = qobject_cast<QCheckBox*>(control)) box->setChecked(state.checked);
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setText(ToQString(state.text));
+    }
+}
+
+// A file that cannot be written loses nothing but the saved state.
+void TVEMTO_MAIN::SaveSettings() const {
+    std::vector<vemto::ControlState> state;
+    for (const auto& control : vemto::form::kPanelControls) {
+        QWidget* widget = PanelControl(control.name);
+        const auto* box = qobject_cast<QCheckBox*>(widget);
+        const auto* edit = qobject_cast<QLineEdit*>(widget);
+        state.push_back({control.name, box != nullptr && box->isChecked(),
+                         edit != nullptr ? edit->text().toStdU16String() : std::u16string()});
+    }
+    QSettings settings(settingsFile_, QSettings::IniFormat);
+    settings.beginGroup(QString::fromLatin1(vemto::form::kSettingsSection));
+    for (const auto& [key, value] : vemto::SavedFormValues(state)) {
+        settings.setValue(QString::fromStdString(key), QString::fromStdU16String(value));
+    }
+    settings.endGroup();
+    settings.sync();
+}
+
+void TVEMTO_MAIN::closeEvent(QCloseEvent* event) {
+    SaveSettings();
+    QWidget::closeEvent(event);
 }
 
 TVEMTO_MAIN::~TVEMTO_MAIN() {
@@ -123,6 +188,8 @@ bool TVEMTO_MAIN::IsTicked(vemto::OptionBox box) const {
         case vemto::OptionBox::Length: return C_l->isChecked();
         case vemto::OptionBox::Channel: return C_c->isChecked();
         case vemto::OptionBox::Log: return C_o->isChecked();
+        case vemto::OptionBox::Auto: return C_a->isChecked();
+        case vemto::OptionBox::Rate: return C_v->isChecked();
     }
     return false;
 }
@@ -137,9 +204,13 @@ std::u16string TVEMTO_MAIN::FieldText(vemto::OptionField field) const {
 }
 
 void TVEMTO_MAIN::Append(std::u16string_view line) {
-    // Adding an item neither selects it nor scrolls the list.
-    auto* item = new QListWidgetItem(ToQString(line));
-    item->setSizeHint(QSize(0, vemto::form::kListItemHeight));
+    // Adding an item neither selects it nor scrolls the list. The item is as
+    // wide as its text with the delegate's margins, so that a wider line gives
+    // the list a horizontal scroll bar instead of being cut.
+    const QString text = ToQString(line);
+    const int margins = 2 * (LIST->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, LIST) + 1);
+    auto* item = new QListWidgetItem(text);
+    item->setSizeHint(QSize(LIST->fontMetrics().horizontalAdvance(text) + margins, vemto::form::kListItemHeight));
     LIST->addItem(item);
 }
 

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <deque>
@@ -17,7 +18,9 @@ class TVEMTO_MAIN final : public QWidget, public vemto::WindowControls {
     Q_OBJECT
 
 public:
-    explicit TVEMTO_MAIN(QWidget* parent = nullptr);
+    // Builds the form and restores the panel from `settingsFile` (an INI file;
+    // the user's own by default). The panel is saved there when the window closes.
+    explicit TVEMTO_MAIN(QWidget* parent = nullptr, QString settingsFile = DefaultSettingsFile());
     ~TVEMTO_MAIN() override;
 
     // WindowControls
@@ -34,6 +37,9 @@ public:
     // the desktop ("Open with"). An empty list is no drop.
     void OpenFiles(const QStringList& paths);
 
+    // The user's settings file: vemto/vemto_gui.ini under the configuration folder.
+    static QString DefaultSettingsFile();
+
     QListWidget* LIST = nullptr;
     QWidget* Panel = nullptr;
     QCheckBox* C_s = nullptr;
@@ -43,8 +49,11 @@ public:
     QCheckBox* C_c = nullptr;
     QCheckBox* C_o = nullptr;
     QLineEdit* E_c = nullptr;
+    QCheckBox* C_a = nullptr;
+    QCheckBox* C_v = nullptr;
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -52,6 +61,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QWidget* PanelControl(std::string_view name) const;
+    void UpdateEnabledControls();
+    void RestoreSettings();
+    void SaveSettings() const;
+
+    QString settingsFile_;
     std::deque<QStringList> pendingDrops_;
     bool centred_ = false;
 };

@@ -151,12 +151,7 @@ TEST(RunVemto, VerboseRatesEachCandidateAndNamesTheLongestMatch) {
 
 TEST(RunVemto, AutomaticModeWritesTheLoopFileOrSaysThereIsNone) {
     TempDir dir;
-    testing::LoopLog log;
-    const testing::Section body = testing::MusicSection(2, 100);  // 12 s
-    log.Play(testing::MusicSection(1, 20));
-    log.Play(body);
-    log.Play(body);
-    WriteBytes(dir / "song.s98", log.Finish());
+    WriteBytes(dir / "song.s98", testing::TwoPassSong());
     WriteBytes(dir / "flat.s98", S98Builder::Version1().Write(0, 0xA0, 1).Wait(100).End().Bytes());
     WriteBytes(dir / "bad.s98", {'S', '9', '8', '2'});
     const Outcome run = Vemto({"-a", (dir / "song.s98").string(), (dir / "flat.s98").string()});

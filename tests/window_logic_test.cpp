@@ -1,10 +1,13 @@
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/loop_log.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/test_support.h"
 #include "window/main_window_logic.h"
@@ -225,6 +228,254 @@ TEST(ProcessDroppedFile, ARefusedOptionNeverOpensTheFile) {
     EXPECT_FALSE(result.searchRan);
     EXPECT_EQ(window.lines, (std::vector<std::string>{"a.s98", "-> チャンネルの指定が間違っています: 9"}));
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.s98"});
+}
+
+// Which job a drop runs for each state of the boxes, and which fields it reads:
+// C_a takes over whatever the ordinary search's boxes and fields hold.
+TEST(OnDropFiles, TheTickedBoxesChooseTheJobAndTheFieldsRead) {
+    struct Case {
+        const char* what;
+        std::set<OptionBox> ticked;
+        std::vector<std::string> lines;  // after the name line
+        std::vector<std::string> written;
+        std::set<OptionField> read;
+    };
+    const std::string loopLine =
+        "ループを発見しました。開始0:02.287、終了0:14.324、ループ長0:12.037。song.s98.loop.s98ファイルとして出力します";
+    const std::string loopWritten = "-> ループ付きのファイルを出力しました";
+    const auto found = [](int n) {
+        return "ループ候補位置を発見しました。song.s98.000" + std::to_string(n) + ".s98ファイルとして出力します";
+    };
+    const std::vector<std::string> candidates = {"song.s98.0000.s98", "song.s98.0001.s98", "song.s98.0002.s98"};
+    const std::string threeFound = "-> 3個所のループポイント候補が見つかりました";
+    const std::set<OptionField> startAndLength = {OptionField::Start, OptionField::Length};
+    const Case cases[] = {
+        {"C_a alone", {OptionBox::Auto}, {loopLine, loopWritten}, {"song.s98.loop.s98"}, {}},
+        {"C_a with C_o writes the log", {OptionBox::Auto, OptionBox::Log}, {loopLine, loopWritten},
+         {"song.s98.log", "song.s98.loop.s98"}, {}},
+        {"C_a ignores the ordinary search's boxes and fields",
+         {OptionBox::Auto, OptionBox::Start, OptionBox::Length, OptionBox::Channel, OptionBox::Rate},
+         {loopLine, loopWritten}, {"song.s98.loop.s98"}, {}},
+        {"C_v alone is a ticked box: no start", {OptionBox::Rate}, {"-> 0"}, {}, {}},
+        {"C_v rates the candidates", {OptionBox::Start, OptionBox::Length, OptionBox::Rate},
+         {found(0), "ループ開始0:00.000、ループ長0:09.000、一致6.000秒", found(1),
+          "ループ開始0:03.000、ループ長0:06.000、一致6.000秒", found(2),
+          "ループ開始0:06.000、ループ長0:03.000、一致6.000秒", "最も長く一致する候補:song.s98.0000.s98", threeFound},
+         candidates, startAndLength},
+        {"without C_v the same candidates, unrated", {OptionBox::Start, OptionBox::Length},
+         {found(0), found(1), found(2), threeFound}, candidates, startAndLength},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const bool automatic = c.ticked.count(OptionBox::Auto) != 0;
+        WriteBytes(dir / "song.s98",
+                   automatic ? testing::TwoPassSong() : RepeatingSong(S98Builder::Version1(), 16).Bytes());
+        const std::vector<uint8_t> input = testing::ReadBytes(dir / "song.s98");
+        FakeWindow window;
+        for (const OptionBox box : c.ticked) window.ticked[box] = true;
+        // A start of 0 would be refused, were it read.
+        window.fields = {{OptionField::Start, automatic ? u"0" : u"9"}, {OptionField::Length, u"2"},
+                         {OptionField::Channel, u"99"}};
+        const DropReport report = OnDropFiles(window, Paths({U16(dir / "song.s98")}));
+        EXPECT_FALSE(report.refused) << c.what;
+        std::vector<std::string> expected = {"song.s98"};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(window.lines, expected) << c.what;
+        std::vector<std::string> names = {"song.s98"};
+        names.insert(names.end(), c.written.begin(), c.written.end());
+        EXPECT_EQ(dir.Names(), names) << c.what;
+        EXPECT_EQ(std::set<OptionField>(window.fieldsRead.begin(), window.fieldsRead.end()), c.read) << c.what;
+        EXPECT_EQ(testing::ReadBytes(dir / "song.s98"), input) << c.what;
+    }
+}
+
+// The rating lines change nothing that is written.
+TEST(OnDropFiles, RatedCandidatesAreTheSameFiles) {
+    const auto candidatesOf = [](bool rate) {
+        TempDir dir;
+        WriteBytes(dir / "song.s98", RepeatingSong(S98Builder::Version1(), 16).Bytes());
+        FakeWindow window;
+        window.ticked = {{OptionBox::Start, true}, {OptionBox::Length, true}, {OptionBox::Rate, rate}};
+        window.fields = {{OptionField::Start, u"9"}, {OptionField::Length, u"2"}};
+        OnDropFiles(window, Paths({U16(dir / "song.s98")}));
+        std::vector<std::vector<uint8_t>> files;
+        for (const std::string& name : dir.Names()) files.push_back(testing::ReadBytes(dir / name));
+        return files;
+    };
+    const auto plain = candidatesOf(false);
+    EXPECT_EQ(plain.size(), 4u);
+    EXPECT_EQ(candidatesOf(true), plain);
+}
+
+TEST(OnDropFiles, OnlyTheAutomaticModesBoxCountsAsTickedWhenAloneInItsMode) {
+    FakeWindow window;
+    window.ticked = {{OptionBox::Auto, true}};
+    const DropReport report = OnDropFiles(window, Paths({u"/no/such/a.s98"}));
+    EXPECT_FALSE(report.refused);
+    EXPECT_TRUE(window.refusals.empty());
+    EXPECT_EQ(window.lines, (std::vector<std::string>{"a.s98", "-> ファイルが開けませんでした:a.s98"}));
+}
+
+TEST(IsControlEnabled, TheAutomaticModeGreysTheOrdinarySearchsControls) {
+    for (const char* name : {"C_s", "C_l", "E_s", "E_l", "C_c", "E_c", "C_v"}) {
+        EXPECT_TRUE(IsControlEnabled(name, false)) << name;
+        EXPECT_FALSE(IsControlEnabled(name, true)) << name;
+    }
+    for (const char* name : {"C_a", "C_o"}) {
+        EXPECT_TRUE(IsControlEnabled(name, false)) << name;
+        EXPECT_TRUE(IsControlEnabled(name, true)) << name;
+    }
+}
+
+TEST(IsLogFileName, LogsButNotVemtosOwnOutputs) {
+    struct Case {
+        std::u16string name;
+        bool log;
+    };
+    const Case cases[] = {
+        {u"song.s98", true},          {u"SONG.S98", true},           {u"a.b.s98", true},
+        {u"song.s98.123.s98", true},  {u"2024.s98", true},           {u".s98", true},
+        {u"song.s98.0000.s98", false}, {u"song.s98.12345.s98", false}, {u"song.s98.loop.s98", false},
+        {u"song.vgm.loop.vgm", false}, {u"song.s98.LOOP.S98", false}, {u"song.s98.log", false},
+        {u"song.txt", false},         {u"s98", false},               {u"song.s98.tmp", false},
+        {u"x.0000.s98", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsLogFileName(c.name), c.log) << ToUtf8(c.name);
+}
+
+// A tree of logs, other files, vemto's own outputs, a link back into the tree
+// and a link out of it: the logs, in name order, each once.
+TEST(LogsInFolder, TheLogsBelowAFolderInNameOrder) {
+    TempDir outside;
+    WriteBytes(outside / "elsewhere.s98", {1});
+    TempDir dir;
+    const auto root = dir / "music";
+    std::filesystem::create_directories(root / "b-disc" / "deeper");
+    std::filesystem::create_directories(root / "a-disc");
+    for (const char* name : {"z.s98", "m.S98", "readme.txt", "m.S98.0000.s98", "m.S98.loop.s98", "a-disc/2.s98",
+                             "a-disc/1.s98", "b-disc/deeper/x.s98", "b-disc/cover.png", "c.s98"}) {
+        WriteBytes(root / name, {0});
+    }
+#ifndef _WIN32
+    std::filesystem::create_directory_symlink(root, root / "b-disc" / "loop");
+    std::filesystem::create_directory_symlink(outside.Path(), root / "out");
+    std::filesystem::create_symlink(outside / "elsewhere.s98", root / "link.s98");
+    std::filesystem::create_symlink(root / "z.s98", root / "again.s98");
+#endif
+    std::vector<std::string> found;
+    for (const std::u16string& log : LogsInFolder(U16(root))) {
+        found.push_back(std::filesystem::relative(std::filesystem::path(ToUtf8(log)), root).generic_string());
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{"a-disc/1.s98", "a-disc/2.s98", "b-disc/deeper/x.s98", "c.s98",
+                                               "m.S98", "z.s98"}));
+    EXPECT_TRUE(LogsInFolder(U16(dir / "missing")).empty());
+}
+
+TEST(FindLoopsInFiles, AFolderStandsForItsLogsAndASecondRunSkipsTheLoopFiles) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "album" / "disc2");
+    WriteBytes(dir / "album" / "b.s98", testing::TwoPassSong());
+    WriteBytes(dir / "album" / "disc2" / "a.s98", testing::TwoPassSong());
+    WriteBytes(dir / "album" / "notes.txt", {'x'});
+    WriteBytes(dir / "single.s98", {'S', '9', '8'});
+    const auto run = [&] {
+        FakeWindow window;
+        window.ticked = {{OptionBox::Auto, true}};
+        const DropReport report = OnDropFiles(window, Paths({U16(dir / "album"), U16(dir / "single.s98")}));
+        EXPECT_EQ(report.files, 3);
+        EXPECT_EQ(report.searched, 2);
+        EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "process"), 3);
+        return window.lines;
+    };
+    const std::vector<std::string> expected = {
+        "b.s98",
+        "ループを発見しました。開始0:02.287、終了0:14.324、ループ長0:12.037。b.s98.loop.s98ファイルとして出力します",
+        "-> ループ付きのファイルを出力しました",
+        "a.s98",
+        "ループを発見しました。開始0:02.287、終了0:14.324、ループ長0:12.037。a.s98.loop.s98ファイルとして出力します",
+        "-> ループ付きのファイルを出力しました",
+        "single.s98",
+        "-> s98ファイルではありません",
+    };
+    EXPECT_EQ(run(), expected);
+    EXPECT_EQ(run(), expected);  // the loop files written by the first run are passed over
+    EXPECT_TRUE(std::filesystem::exists(dir / "album" / "disc2" / "a.s98.loop.s98"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "album" / "b.s98.loop.s98.loop.s98"));
+}
+
+TEST(OnDropFiles, TheOrdinarySearchHandsAFolderToTheJobAsAFile) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "album");
+    WriteBytes(dir / "album" / "a.s98", testing::TwoPassSong());
+    FakeWindow window;
+    window.ticked = {{OptionBox::Start, true}};
+    window.fields = {{OptionField::Start, u"14"}};
+    OnDropFiles(window, Paths({U16(dir / "album")}));
+    EXPECT_EQ(window.lines, (std::vector<std::string>{"album", "-> ファイルが開けませんでした:album"}));
+}
+
+// Saved values are checked one by one: whatever is missing, malformed or out
+// of range gives that control's state as the form starts.
+TEST(RestoreFormState, GoodMissingMalformedAndOutOfRangeValues) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::u16string> saved;
+        std::string expected;  // C_s C_l E_s E_l C_c C_o E_c C_a C_v
+    };
+    const std::u16string longest(kMaxSavedFieldLength, u'7');
+    const Case cases[] = {
+        {"nothing saved", {}, "1 0 [0] [1] 0 0 [0] 0 0"},
+        {"every control saved",
+         {{"C_s", u"0"}, {"C_l", u"1"}, {"E_s", u"95"}, {"E_l", u"-3"}, {"C_c", u"1"}, {"C_o", u"1"},
+          {"E_c", u"abc"}, {"C_a", u"1"}, {"C_v", u"1"}},
+         "0 1 [95] [-3] 1 1 [abc] 1 1"},
+        {"an empty field is a field's text", {{"E_s", u""}}, "1 0 [] [1] 0 0 [0] 0 0"},
+        {"Japanese text survives", {{"E_c", u"１チャンネル"}}, "1 0 [0] [1] 0 0 [１チャンネル] 0 0"},
+        {"a box neither 1 nor 0", {{"C_s", u"true"}, {"C_a", u"2"}, {"C_v", u""}, {"C_o", u" 1"}},
+         "1 0 [0] [1] 0 0 [0] 0 0"},
+        {"the longest field text", {{"E_l", longest}}, "1 0 [0] [" + ToUtf8(longest) + "] 0 0 [0] 0 0"},
+        {"a field text too long", {{"E_l", longest + u"7"}}, "1 0 [0] [1] 0 0 [0] 0 0"},
+        {"control characters", {{"E_s", u"1\n2"}, {"E_c", std::u16string(1, u'\0')}, {"E_l", u"\x7f"}},
+         "1 0 [0] [1] 0 0 [0] 0 0"},
+        {"unknown keys are ignored", {{"C_x", u"1"}, {"form/C_s", u"0"}}, "1 0 [0] [1] 0 0 [0] 0 0"},
+    };
+    for (const Case& c : cases) {
+        const auto lookup = [&](std::string_view key) -> std::optional<std::u16string> {
+            const auto found = c.saved.find(std::string(key));
+            if (found == c.saved.end()) return std::nullopt;
+            return found->second;
+        };
+        std::string described;
+        for (const ControlState& state : RestoreFormState(lookup)) {
+            if (!described.empty()) described += ' ';
+            described += state.name[0] == 'C' ? (state.checked ? "1" : "0") : "[" + ToUtf8(state.text) + "]";
+        }
+        EXPECT_EQ(described, c.expected) << c.what;
+    }
+}
+
+TEST(SavedFormValues, WhatIsSavedIsRestored) {
+    std::vector<ControlState> state = RestoreFormState([](std::string_view) { return std::nullopt; });
+    for (ControlState& control : state) {
+        control.checked = !control.checked;
+        if (control.name[0] == 'E') control.text = u"-12";
+    }
+    const auto values = SavedFormValues(state);
+    ASSERT_EQ(values.size(), 9u);
+    EXPECT_EQ(values[0], (std::pair<std::string, std::u16string>{"C_s", u"0"}));
+    EXPECT_EQ(values[2], (std::pair<std::string, std::u16string>{"E_s", u"-12"}));
+    const auto restored = RestoreFormState([&](std::string_view key) -> std::optional<std::u16string> {
+        for (const auto& [name, value] : values) {
+            if (name == key) return value;
+        }
+        return std::nullopt;
+    });
+    ASSERT_EQ(restored.size(), state.size());
+    for (size_t i = 0; i < state.size(); ++i) {
+        EXPECT_EQ(restored[i].name, state[i].name);
+        EXPECT_EQ(restored[i].checked, state[i].name[0] == 'C' && state[i].checked) << state[i].name;
+        EXPECT_EQ(restored[i].text, state[i].name[0] == 'E' ? u"-12" : u"") << state[i].name;
+    }
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ check() {
   local dll
   for dll in $(awk '/DLL Name:/ { print toupper($3) }' <<<"$dump"); do
     case "$dll" in
-      KERNEL32.DLL|USER32.DLL|GDI32.DLL|SHELL32.DLL|MSVCRT.DLL|ADVAPI32.DLL|COMCTL32.DLL) ;;
+      KERNEL32.DLL|USER32.DLL|GDI32.DLL|SHELL32.DLL|OLE32.DLL|MSVCRT.DLL|ADVAPI32.DLL|COMCTL32.DLL) ;;
       *) echo "$exe imports $dll, which is no system DLL" >&2; return 1 ;;
     esac
   done

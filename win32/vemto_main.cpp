@@ -1,7 +1,9 @@
 #include "win32/vemto_main.h"
 
 #include <shellapi.h>
+#include <shlobj.h>
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -45,6 +47,12 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return result;
 }
 
+// The panel hands its controls' notifications to the form, as a VCL panel does.
+LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) return SendMessageW(GetParent(window), message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
 void RegisterClasses(HINSTANCE instance) {
     WNDCLASSEXW form{};
     form.cbSize = sizeof form;
@@ -59,7 +67,7 @@ void RegisterClasses(HINSTANCE instance) {
 
     WNDCLASSEXW panel{};
     panel.cbSize = sizeof panel;
-    panel.lpfnWndProc = DefWindowProcW;
+    panel.lpfnWndProc = PanelProc;
     panel.hInstance = instance;
     panel.hCursor = form.hCursor;
     panel.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -83,9 +91,112 @@ private:
     HDROP drop_;
 };
 
+// The controls' handles by their form names.
+struct NamedControl {
+    std::string_view name;
+    HWND TVEMTO_MAIN::*member;
+};
+constexpr NamedControl kNamedControls[] = {
+    {"C_s", &TVEMTO_MAIN::C_s}, {"C_l", &TVEMTO_MAIN::C_l}, {"E_s", &TVEMTO_MAIN::E_s},
+    {"E_l", &TVEMTO_MAIN::E_l}, {"C_c", &TVEMTO_MAIN::C_c}, {"C_o", &TVEMTO_MAIN::C_o},
+    {"E_c", &TVEMTO_MAIN::E_c}, {"C_a", &TVEMTO_MAIN::C_a}, {"C_v", &TVEMTO_MAIN::C_v},
+};
+
+std::wstring WideName(std::string_view name) { return std::wstring(name.begin(), name.end()); }
+
+// A value of the settings file, read whole whatever its length; nothing when
+// the key (or the file) is missing.
+std::optional<std::u16string> ProfileString(const std::wstring& file, const std::wstring& section,
+                                            const std::wstring& key) {
+    // A default no saved value can hold tells a missing key from an empty one.
+    constexpr wchar_t kMissing[] = L"\x01";
+    std::wstring value(64, L'\0');
+    for (;;) {
+        const DWORD got = GetPrivateProfileStringW(section.c_str(), key.c_str(), kMissing, value.data(),
+                                                   DWORD(value.size()), file.c_str());
+        if (got + 1 < value.size()) {
+            value.resize(got);
+            break;
+        }
+        value.resize(value.size() * 2);  // cut to fit: ask again with more room
+    }
+    if (value == kMissing) return std::nullopt;
+    return Utf16(value);
+}
+
+// Creates the settings file's folder, and the file itself as UTF-16 text (a
+// byte-order mark alone), so that the profile functions keep any text in it.
+void PrepareSettingsFile(const std::wstring& file) {
+    const size_t slash = file.find_last_of(L"\\/");
+    if (slash != std::wstring::npos) CreateDirectoryW(file.substr(0, slash).c_str(), nullptr);
+    const HANDLE created = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created == INVALID_HANDLE_VALUE) return;  // it exists already, or cannot be made: the writes will tell
+    const unsigned char bom[] = {0xFF, 0xFE};
+    DWORD written = 0;
+    WriteFile(created, bom, sizeof bom, &written, nullptr);
+    CloseHandle(created);
+}
+
 }  // namespace
 
-TVEMTO_MAIN::TVEMTO_MAIN(HINSTANCE instance, std::wstring_view caption) {
+std::wstring TVEMTO_MAIN::DefaultSettingsFile() {
+    PWSTR folder = nullptr;
+    std::wstring file;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder))) {
+        file = std::wstring(folder) + L"\\vemto\\vemto_gui.ini";
+    }
+    CoTaskMemFree(folder);
+    return file;
+}
+
+HWND TVEMTO_MAIN::PanelControl(std::string_view name) const {
+    for (const NamedControl& control : kNamedControls) {
+        if (control.name == name) return this->*control.member;
+    }
+    return nullptr;
+}
+
+void TVEMTO_MAIN::UpdateEnabledControls() {
+    const bool automatic = IsTicked(vemto::OptionBox::Auto);
+    for (const auto& control : vemto::form::kPanelControls) {
+        EnableWindow(PanelControl(control.name), vemto::IsControlEnabled(control.name, automatic) ? TRUE : FALSE);
+    }
+}
+
+// A missing, unreadable or malformed file reads as no values: the form's own state.
+void TVEMTO_MAIN::RestoreSettings() {
+    if (settingsFile_.empty()) return;
+    const std::wstring section = WideName(vemto::form::kSettingsSection);
+    const auto lookup = [&](std::string_view key) { return ProfileString(settingsFile_, section, WideName(key)); };
+    for (const vemto::ControlState& state : vemto::RestoreFormState(lookup)) {
+        HWND control = PanelControl(state.name);
+        if (vemto::form::FindPanelControl(state.name)->kind == vemto::form::ControlKind::CheckBox) {
+            SendMessageW(control, BM_SETCHECK, state.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        } else {
+            SetWindowTextW(control, Wide(state.text).c_str());
+        }
+    }
+}
+
+// A file that cannot be written loses nothing but the saved state.
+void TVEMTO_MAIN::SaveSettings() const {
+    if (settingsFile_.empty()) return;
+    std::vector<vemto::ControlState> state;
+    for (const auto& control : vemto::form::kPanelControls) {
+        HWND window = PanelControl(control.name);
+        const bool box = control.kind == vemto::form::ControlKind::CheckBox;
+        state.push_back({control.name, box && SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED,
+                         box ? std::u16string() : Utf16(WindowText(window))});
+    }
+    PrepareSettingsFile(settingsFile_);
+    const std::wstring section = WideName(vemto::form::kSettingsSection);
+    for (const auto& [key, value] : vemto::SavedFormValues(state)) {
+        WritePrivateProfileStringW(section.c_str(), WideName(key).c_str(), Wide(value).c_str(), settingsFile_.c_str());
+    }
+}
+
+TVEMTO_MAIN::TVEMTO_MAIN(HINSTANCE instance, std::wstring_view caption, std::wstring settingsFile)
+    : settingsFile_(std::move(settingsFile)) {
     RegisterClasses(instance);
     // The frame around a client area of the form's size, centred on the work area.
     RECT frame{0, 0, vemto::form::kClientWidth, vemto::form::kClientHeight};
@@ -102,6 +213,8 @@ TVEMTO_MAIN::TVEMTO_MAIN(HINSTANCE instance, std::wstring_view caption) {
     font_ = CreateFontW(-vemto::form::kFontPixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
     CreateControls(instance);
+    RestoreSettings();
+    UpdateEnabledControls();
     Layout();
     refusalBox = [](HWND owner, const std::wstring& text, const std::wstring& boxCaption) {
         MessageBoxW(owner, text.c_str(), boxCaption.c_str(), MB_ICONERROR);
@@ -123,7 +236,7 @@ void TVEMTO_MAIN::CreateControls(HINSTANCE instance) {
     using vemto::form::ControlKind;
     // Creation order is tab order: the list, then the panel and its controls by their tab order.
     LIST = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
-                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, 0,
+                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, 0,
                            vemto::form::kPanelHeight, vemto::form::kClientWidth,
                            vemto::form::kClientHeight - vemto::form::kPanelHeight, handle_, nullptr, instance, nullptr);
     Panel = CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, L"", WS_CHILD | WS_VISIBLE, 0, 0,
@@ -143,10 +256,9 @@ void TVEMTO_MAIN::CreateControls(HINSTANCE instance) {
                                           instance, nullptr);
             SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
             if (box) SendMessageW(window, BM_SETCHECK, control.checked ? BST_CHECKED : BST_UNCHECKED, 0);
-            const std::string_view name = control.name;
-            HWND* slot = name == "C_s" ? &C_s : name == "C_l" ? &C_l : name == "E_s" ? &E_s : name == "E_l" ? &E_l
-                       : name == "C_c" ? &C_c : name == "C_o" ? &C_o : &E_c;
-            *slot = window;
+            for (const NamedControl& named : kNamedControls) {
+                if (named.name == control.name) this->*named.member = window;
+            }
         }
     }
 }
@@ -161,10 +273,15 @@ void TVEMTO_MAIN::Layout() {
 }
 
 bool TVEMTO_MAIN::IsTicked(vemto::OptionBox box) const {
-    HWND window = box == vemto::OptionBox::Start    ? C_s
-                  : box == vemto::OptionBox::Length ? C_l
-                  : box == vemto::OptionBox::Channel ? C_c
-                                                     : C_o;
+    HWND window = nullptr;
+    switch (box) {
+        case vemto::OptionBox::Start: window = C_s; break;
+        case vemto::OptionBox::Length: window = C_l; break;
+        case vemto::OptionBox::Channel: window = C_c; break;
+        case vemto::OptionBox::Log: window = C_o; break;
+        case vemto::OptionBox::Auto: window = C_a; break;
+        case vemto::OptionBox::Rate: window = C_v; break;
+    }
     return SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
@@ -175,7 +292,20 @@ std::u16string TVEMTO_MAIN::FieldText(vemto::OptionField field) const {
 
 void TVEMTO_MAIN::Append(std::u16string_view line) {
     // LB_ADDSTRING appends without selecting or scrolling (the list is unsorted).
-    SendMessageW(LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(line).c_str()));
+    const std::wstring text = Wide(line);
+    SendMessageW(LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    // The horizontal extent follows the widest line, so that the scroll bar reaches every line's end.
+    const HDC dc = GetDC(LIST);
+    const HGDIOBJ old = SelectObject(dc, font_);
+    RECT extent{0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), int(text.size()), &extent, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(LIST, dc);
+    constexpr int kItemMargins = 6;  // the list box's own margins around an item's text
+    if (extent.right + kItemMargins > widestLine_) {
+        widestLine_ = extent.right + kItemMargins;
+        SendMessageW(LIST, LB_SETHORIZONTALEXTENT, WPARAM(widestLine_), 0);
+    }
 }
 
 void TVEMTO_MAIN::ShowRefusal(std::u16string_view text, std::u16string_view caption) {
@@ -204,6 +334,14 @@ LRESULT TVEMTO_MAIN::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SIZE:
             if (Panel != nullptr) Layout();
             return 0;
+        case WM_COMMAND:
+            if (lParam != 0 && reinterpret_cast<HWND>(lParam) == C_a && HIWORD(wParam) == BN_CLICKED) {
+                UpdateEnabledControls();
+            }
+            return 0;
+        case WM_CLOSE:
+            SaveSettings();
+            return DefWindowProcW(handle_, message, wParam, lParam);
         case WM_DESTROY:
             PostQuitMessage(0);
             return 0;

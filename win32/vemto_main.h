@@ -13,14 +13,19 @@
 
 class TVEMTO_MAIN final : public vemto::WindowControls {
 public:
-    // Creates the window with `caption` and registers it for dropped files;
-    // throws std::runtime_error when Windows refuses a window.
-    TVEMTO_MAIN(HINSTANCE instance, std::wstring_view caption);
+    // Creates the window with `caption`, restores the panel from `settingsFile`
+    // (an INI file; the user's own by default) and registers it for dropped
+    // files; throws std::runtime_error when Windows refuses a window. The panel
+    // is saved to `settingsFile` when the window is closed.
+    TVEMTO_MAIN(HINSTANCE instance, std::wstring_view caption, std::wstring settingsFile = DefaultSettingsFile());
     ~TVEMTO_MAIN() override;
     TVEMTO_MAIN(const TVEMTO_MAIN&) = delete;
     TVEMTO_MAIN& operator=(const TVEMTO_MAIN&) = delete;
 
     HWND Handle() const { return handle_; }
+
+    // %APPDATA%\vemto\vemto_gui.ini; empty when the folder cannot be told.
+    static std::wstring DefaultSettingsFile();
 
     // WindowControls
     bool IsTicked(vemto::OptionBox box) const override;
@@ -46,13 +51,21 @@ public:
     HWND C_c = nullptr;
     HWND C_o = nullptr;
     HWND E_c = nullptr;
+    HWND C_a = nullptr;
+    HWND C_v = nullptr;
 
 private:
     void CreateControls(HINSTANCE instance);
     void Layout();
+    HWND PanelControl(std::string_view name) const;
+    void UpdateEnabledControls();
+    void RestoreSettings();
+    void SaveSettings() const;
 
     HWND handle_ = nullptr;
     HFONT font_ = nullptr;
+    std::wstring settingsFile_;
+    int widestLine_ = 0;  // pixels: the list's horizontal extent
 };
 
 // The one main window, set while it exists.

@@ -10,8 +10,8 @@
 namespace vemto::form {
 
 inline constexpr int kClientWidth = 469;
-inline constexpr int kClientHeight = 346;
-inline constexpr int kPanelHeight = 81;  // the panel keeps this height and the full width
+inline constexpr int kClientHeight = 378;
+inline constexpr int kPanelHeight = 113;  // the panel keeps this height and the full width
 inline constexpr int kListItemHeight = 13;
 inline constexpr int kFontPixelHeight = 11;  // Tahoma 8 pt at 96 dpi
 inline constexpr std::string_view kFontFamily = "Tahoma";
@@ -31,7 +31,7 @@ struct PanelControl {
 };
 
 // In the order the form declares them.
-inline constexpr std::array<PanelControl, 7> kPanelControls = {{
+inline constexpr std::array<PanelControl, 9> kPanelControls = {{
     {"C_s", ControlKind::CheckBox, 8, 8, 361, 17, 0, true, window_texts::kStartBox},
     {"C_l", ControlKind::CheckBox, 8, 24, 361, 17, 1, false, window_texts::kLengthBox},
     {"E_s", ControlKind::Edit, 376, 7, 33, 21, 2, false, u"0"},
@@ -39,6 +39,19 @@ inline constexpr std::array<PanelControl, 7> kPanelControls = {{
     {"C_c", ControlKind::CheckBox, 8, 40, 313, 17, 4, false, window_texts::kChannelBox},
     {"C_o", ControlKind::CheckBox, 8, 56, 289, 17, 5, false, window_texts::kLogBox},
     {"E_c", ControlKind::Edit, 376, 41, 33, 21, 6, false, u"0"},
+    {"C_a", ControlKind::CheckBox, 8, 72, 329, 17, 7, false, window_texts::kAutoBox},
+    {"C_v", ControlKind::CheckBox, 8, 88, 313, 17, 8, false, window_texts::kRateBox},
 }};
+
+// The panel control named `name`, or null.
+constexpr const PanelControl* FindPanelControl(std::string_view name) {
+    for (const PanelControl& control : kPanelControls) {
+        if (control.name == name) return &control;
+    }
+    return nullptr;
+}
+
+// The section (Qt: group) of the settings file that holds the panel's state.
+inline constexpr std::string_view kSettingsSection = "form";
 
 }  // namespace vemto::form

@@ -1,10 +1,12 @@
 #include "window/main_window_logic.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "engine/auto_loop_job.h"
 #include "engine/text.h"
 #include "engine/texts.h"
+#include "window/form_layout.h"
 #include "window/window_texts.h"
 
 namespace vemto {
@@ -26,7 +28,8 @@ std::optional<int32_t> SecondsToMs(int32_t seconds) {
 SettingsOrRefusal Refusal(std::u16string text) { return {std::nullopt, std::move(text)}; }
 
 bool AnyBoxTicked(const WindowControls& controls) {
-    for (const OptionBox box : {OptionBox::Start, OptionBox::Length, OptionBox::Channel, OptionBox::Log}) {
+    for (const OptionBox box : {OptionBox::Start, OptionBox::Length, OptionBox::Channel, OptionBox::Log,
+                                OptionBox::Auto, OptionBox::Rate}) {
         if (controls.IsTicked(box)) return true;
     }
     return false;
@@ -73,7 +76,7 @@ SettingsOrRefusal ReadSearchSettings(const WindowControls& controls) {
     const auto startMs = SecondsToMs(start);
     const auto windowMs = SecondsToMs(length);
     if (!startMs || !windowMs) return Refusal(std::u16string(texts::kBadSearchTime));
-    return {SearchSettings{*startMs, *windowMs, channel, log, controls.RatesCandidates()}, {}};
+    return {SearchSettings{*startMs, *windowMs, channel, log, controls.IsTicked(OptionBox::Rate)}, {}};
 }
 
 SearchResult ProcessDroppedFile(WindowControls& controls, std::u16string_view path) {
@@ -87,26 +90,81 @@ SearchResult ProcessDroppedFile(WindowControls& controls, std::u16string_view pa
 
 namespace {
 
-// Each file in order, pending messages first, counting those whose job ran.
+// Runs `process` on one file after letting pending messages run, and counts it.
 template <class Process>
-DropReport ForEachFile(WindowControls& controls, const DroppedFiles& files, Process&& process) {
+void ProcessOneFile(WindowControls& controls, const std::u16string& path, Process& process, DropReport& report) {
+    controls.ProcessPendingMessages();
+    if (process(path).searchRan) ++report.searched;
+    ++report.files;
+}
+
+// Each file in order, pending messages first, counting those whose job ran.
+// With `expandFolders` a folder stands for the logs below it.
+template <class Process>
+DropReport ForEachFile(WindowControls& controls, const DroppedFiles& files, bool expandFolders, Process&& process) {
     DropReport report;
     const int32_t count = files.Count();
     for (int32_t i = 0; i < count; ++i) {
         const std::u16string path = files.PathAt(i);
-        controls.ProcessPendingMessages();
-        if (process(path).searchRan) ++report.searched;
-        ++report.files;
+        if (!expandFolders || !IsFolder(path)) {
+            ProcessOneFile(controls, path, process, report);
+            continue;
+        }
+        for (const std::u16string& log : LogsInFolder(path)) ProcessOneFile(controls, log, process, report);
     }
     return report;
 }
 
+bool EndsWithIgnoringCase(std::u16string_view text, std::u16string_view tail) {
+    if (text.size() < tail.size()) return false;
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
+    return std::equal(tail.begin(), tail.end(), text.end() - std::ptrdiff_t(tail.size()),
+                      [&](char16_t a, char16_t b) { return lower(a) == lower(b); });
+}
+
+// NAME.NNNN.s98: a candidate file (a running number of at least four digits).
+bool IsCandidateFileName(std::u16string_view name) {
+    constexpr std::u16string_view kTail = u".s98";
+    if (!EndsWithIgnoringCase(name, kTail)) return false;
+    const std::u16string_view stem = name.substr(0, name.size() - kTail.size());
+    const size_t dot = stem.rfind(u'.');
+    if (dot == std::u16string_view::npos || dot == 0) return false;
+    const std::u16string_view number = stem.substr(dot + 1);
+    return number.size() >= 4 &&
+           std::all_of(number.begin(), number.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The name's extension among the logs the automatic mode reads.
+constexpr std::u16string_view kLogExtensions[] = {u".s98"};
+// The automatic mode's own outputs.
+constexpr std::u16string_view kLoopFileTails[] = {u".loop.s98", u".loop.vgm"};
+
+// A field text worth restoring: short, and nothing a user cannot type into a field.
+bool IsSavedFieldText(std::u16string_view text) {
+    return text.size() <= kMaxSavedFieldLength &&
+           std::none_of(text.begin(), text.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; });
+}
+
 }  // namespace
 
-DropReport FindLoopsInFiles(WindowControls& controls, const DroppedFiles& files, bool writeLog) {
-    return ForEachFile(controls, files, [&](const std::u16string& path) {
+bool IsLogFileName(std::u16string_view fileName) {
+    const bool log = std::any_of(std::begin(kLogExtensions), std::end(kLogExtensions),
+                                 [&](std::u16string_view tail) { return EndsWithIgnoringCase(fileName, tail); });
+    if (!log || IsCandidateFileName(fileName)) return false;
+    return std::none_of(std::begin(kLoopFileTails), std::end(kLoopFileTails),
+                        [&](std::u16string_view tail) { return EndsWithIgnoringCase(fileName, tail); });
+}
+
+std::vector<std::u16string> LogsInFolder(std::u16string_view path) {
+    std::vector<std::u16string> logs = FilesInFolderTree(path);
+    std::erase_if(logs, [](const std::u16string& file) { return !IsLogFileName(FileNamePart(file)); });
+    return logs;
+}
+
+DropReport FindLoopsInFiles(WindowControls& controls, const DroppedFiles& files) {
+    return ForEachFile(controls, files, true, [&](const std::u16string& path) {
         controls.Append(FileNamePart(path));
-        SearchResult result = RunAutoLoopSearch(path, path, writeLog, controls);
+        SearchResult result = RunAutoLoopSearch(path, path, controls.IsTicked(OptionBox::Log), controls);
         controls.Append(std::u16string(window_texts::kResultPrefix) + result.text);
         return result;
     });
@@ -117,7 +175,43 @@ DropReport OnDropFiles(WindowControls& controls, const DroppedFiles& files) {
         controls.ShowRefusal(window_texts::kNoOptionTicked, window_texts::kErrorCaption);
         return DropReport{true, 0, 0};
     }
-    return ForEachFile(controls, files, [&](const std::u16string& path) { return ProcessDroppedFile(controls, path); });
+    if (controls.IsTicked(OptionBox::Auto)) return FindLoopsInFiles(controls, files);
+    return ForEachFile(controls, files, false,
+                       [&](const std::u16string& path) { return ProcessDroppedFile(controls, path); });
+}
+
+bool IsControlEnabled(std::string_view controlName, bool autoTicked) {
+    // Only the automatic mode's own boxes stay: C_a itself and C_o (its log).
+    return !autoTicked || controlName == "C_a" || controlName == "C_o";
+}
+
+std::vector<ControlState> RestoreFormState(const SavedValueLookup& lookup) {
+    std::vector<ControlState> state;
+    for (const form::PanelControl& control : form::kPanelControls) {
+        ControlState restored{control.name, control.checked, std::u16string(control.text)};
+        const std::optional<std::u16string> saved = lookup(control.name);
+        if (control.kind == form::ControlKind::CheckBox) {
+            restored.text.clear();
+            if (saved && (*saved == u"1" || *saved == u"0")) restored.checked = *saved == u"1";
+        } else {
+            restored.checked = false;
+            if (saved && IsSavedFieldText(*saved)) restored.text = *saved;
+        }
+        state.push_back(std::move(restored));
+    }
+    return state;
+}
+
+std::vector<std::pair<std::string, std::u16string>> SavedFormValues(const std::vector<ControlState>& state) {
+    std::vector<std::pair<std::string, std::u16string>> values;
+    for (const ControlState& control : state) {
+        const form::PanelControl* layout = form::FindPanelControl(control.name);
+        if (layout == nullptr) continue;
+        const bool box = layout->kind == form::ControlKind::CheckBox;
+        values.emplace_back(std::string(control.name), box ? std::u16string(control.checked ? u"1" : u"0")
+                                                           : control.text);
+    }
+    return values;
 }
 
 }  // namespace vemto

@@ -4,16 +4,19 @@
 // realises WindowControls over its own controls and forwards its drops here.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/s98.h"
 #include "engine/search_job.h"
 
 namespace vemto {
 
-enum class OptionBox { Start, Length, Channel, Log };  // C_s, C_l, C_c, C_o
+enum class OptionBox { Start, Length, Channel, Log, Auto, Rate };  // C_s, C_l, C_c, C_o, C_a, C_v
 enum class OptionField { Start, Length, Channel };     // E_s, E_l, E_c
 
 // What the logic needs of a window. Append (from ResultList) adds a line at the
@@ -26,8 +29,6 @@ public:
     virtual void ShowRefusal(std::u16string_view text, std::u16string_view caption) = 0;
     // Lets every pending window message run, then returns.
     virtual void ProcessPendingMessages() = 0;
-    // Whether each candidate is rated after its line (the command's -v; the windows have no such box).
-    virtual bool RatesCandidates() const { return false; }
 };
 
 // The files of one drop, in the order the desktop lists them.
@@ -61,12 +62,50 @@ struct DropReport {
     int32_t searched = 0;  // files whose candidate search ran
 };
 
-// Handles a drop: refuses it with the error box when no option box is ticked,
-// otherwise processes pending messages and then each file, in order.
+// Handles a drop: refuses it with the error box when no option box is ticked;
+// with C_a ticked runs the automatic mode (FindLoopsInFiles), otherwise
+// processes pending messages and then each file, in order.
 DropReport OnDropFiles(WindowControls& controls, const DroppedFiles& files);
 
-// The automatic mode for each file, in order: its name line, the loop search
-// (with the search log when `writeLog`), its result line. No box is read.
-DropReport FindLoopsInFiles(WindowControls& controls, const DroppedFiles& files, bool writeLog);
+// The automatic mode for each dropped path, in order: a folder stands for the
+// logs below it (LogsInFolder); each file gets its name line, the loop search
+// (with the search log while C_o is ticked, read for each file) and its result
+// line. Pending messages run before each file.
+DropReport FindLoopsInFiles(WindowControls& controls, const DroppedFiles& files);
+
+// Whether a file met inside a dropped folder is a log for the automatic mode:
+// its name ends in ".s98" (in any case) and it is none of vemto's own outputs
+// (NAME.NNNN.s98, NAME.loop.s98, NAME.loop.vgm), so that a second run over a
+// folder does not loop its loop files.
+bool IsLogFileName(std::u16string_view fileName);
+
+// The logs below the folder at `path` in name order (FilesInFolderTree, kept
+// by IsLogFileName).
+std::vector<std::u16string> LogsInFolder(std::u16string_view path);
+
+// Whether a panel control (by its form name) takes input: while C_a is ticked
+// the ordinary search's boxes and fields are greyed and ignored.
+bool IsControlEnabled(std::string_view controlName, bool autoTicked);
+
+// A panel control's state as saved between runs: a box's tick or a field's text.
+struct ControlState {
+    std::string_view name;  // the form's name, C_s … E_c
+    bool checked = false;   // check boxes
+    std::u16string text;    // fields
+};
+
+// Looks up a saved value by its key; nothing when there is none.
+using SavedValueLookup = std::function<std::optional<std::u16string>(std::string_view key)>;
+
+// The panel's state restored from saved values, one entry per panel control in
+// form order. A value that is missing or malformed (a box not "1" or "0", a
+// field text longer than kMaxSavedFieldLength or holding a control character)
+// gives that control's state as the form starts.
+std::vector<ControlState> RestoreFormState(const SavedValueLookup& lookup);
+
+// The key and value to save for each control of `state`.
+std::vector<std::pair<std::string, std::u16string>> SavedFormValues(const std::vector<ControlState>& state);
+
+inline constexpr size_t kMaxSavedFieldLength = 32;
 
 }  // namespace vemto

@@ -10,6 +10,8 @@ inline constexpr std::u16string_view kStartBox = u"-sxx : xx秒の位置から�
 inline constexpr std::u16string_view kLengthBox = u"-lxx : 開始位置からxx秒の間をループ検索データとします(default:1秒)";
 inline constexpr std::u16string_view kChannelBox = u"-cxx : 特定のチャンネルデータのみでループ位置を検索します";
 inline constexpr std::u16string_view kLogBox = u"-o : ループ検索時のログを出力します";
+inline constexpr std::u16string_view kAutoBox = u"-a : ループを自動で見つけて\"ファイル名.loop.s98\"で出力します";
+inline constexpr std::u16string_view kRateBox = u"-v : 各候補のループ開始・ループ長・一致の長さを表示します";
 inline constexpr std::u16string_view kListHint = u"*.s98をドロップするとループを検索して\"ファイル名.xxxx.s98\"で出力します";
 
 inline constexpr std::u16string_view kNoOptionTicked = u"オプションは最低一つ以上選択してください";

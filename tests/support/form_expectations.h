@@ -15,7 +15,7 @@ struct ExpectedControl {
     bool checked;  // check boxes; edits are never "checked"
 };
 
-inline const std::array<ExpectedControl, 7> kExpectedPanel = {{
+inline const std::array<ExpectedControl, 9> kExpectedPanel = {{
     {"C_s", 8, 8, 361, 17, "-sxx : xx秒の位置からループの検索を開始します。必ず指定してください", true},
     {"C_l", 8, 24, 361, 17, "-lxx : 開始位置からxx秒の間をループ検索データとします(default:1秒)", false},
     {"E_s", 376, 7, 33, 21, "0", false},
@@ -23,6 +23,8 @@ inline const std::array<ExpectedControl, 7> kExpectedPanel = {{
     {"C_c", 8, 40, 313, 17, "-cxx : 特定のチャンネルデータのみでループ位置を検索します", false},
     {"C_o", 8, 56, 289, 17, "-o : ループ検索時のログを出力します", false},
     {"E_c", 376, 41, 33, 21, "0", false},
+    {"C_a", 8, 72, 329, 17, "-a : ループを自動で見つけて\"ファイル名.loop.s98\"で出力します", false},
+    {"C_v", 8, 88, 313, 17, "-v : 各候補のループ開始・ループ長・一致の長さを表示します", false},
 }};
 
 inline const std::string kExpectedHint = "*.s98をドロップするとループを検索して\"ファイル名.xxxx.s98\"で出力します";

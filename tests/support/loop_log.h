@@ -141,4 +141,15 @@ private:
     bool tagged_ = false;
 };
 
+// A short intro, then a 12-second body played twice: the automatic mode loops
+// it from 0:02.287 to 0:14.324 (the intro's last SSG write equals the body's).
+inline std::vector<uint8_t> TwoPassSong() {
+    LoopLog log;
+    const Section body = MusicSection(2, 100);
+    log.Play(MusicSection(1, 20));
+    log.Play(body);
+    log.Play(body);
+    return log.Finish();
+}
+
 }  // namespace vemto::testing

@@ -1,5 +1,6 @@
-// How many names a file has, from Windows itself: the C run time's stat (and
-// with it std::filesystem::hard_link_count) always says 1.
+// What a name is, as far as links go, from Windows itself: the C run time's
+// stat (and with it std::filesystem::hard_link_count) always says 1, and it
+// does not tell junctions and symbolic links from folders and files.
 #include <windows.h>
 
 #include "engine/file_system.h"
@@ -14,6 +15,12 @@ uint32_t HardLinkCount(const std::filesystem::path& path) {
     const bool known = GetFileInformationByHandle(file, &info) != 0;
     CloseHandle(file);
     return known ? uint32_t(info.nNumberOfLinks) : 0;
+}
+
+bool IsLink(const std::filesystem::path& path) {
+    // Symbolic links and junctions are both reparse points.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 }  // namespace vemto
