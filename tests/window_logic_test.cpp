@@ -447,8 +447,12 @@ TEST(RestoreFormState, GoodMissingMalformedAndOutOfRangeValues) {
         };
         std::string described;
         for (const ControlState& state : RestoreFormState(lookup)) {
-            if (!described.empty()) described += ' ';
-            described += state.name[0] == 'C' ? (state.checked ? "1" : "0") : "[" + ToUtf8(state.text) + "]";
+            if (!described.empty()) described.push_back(' ');
+            if (state.name[0] == 'C') {
+                described.push_back(state.checked ? '1' : '0');
+            } else {
+                described.append(1, '[').append(ToUtf8(state.text)).append(1, ']');
+            }
         }
         EXPECT_EQ(described, c.expected) << c.what;
     }

@@ -1,10 +1,12 @@
 # Sourced by scripts that run vemto_gui on a private X server.
 #   start_xvfb          starts Xvfb on a free display and exports DISPLAY; returns 1 if it cannot
-#   start_gui GUI DIR   starts the window in DIR and waits until it is mapped
+#   start_gui GUI DIR   starts the window in DIR, with settings of its own (the
+#                       form as it starts), and waits until it is mapped
 #   stop_session        ends both (also run on exit)
 
 XVFB_PID=
 GUI_PID=
+GUI_CONFIG=
 X11_TOOLS="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x11_tools.py"
 VEMTO_TITLE="vemto_GUI v0.05"
 
@@ -26,7 +28,8 @@ start_xvfb() {
 
 start_gui() {
   local gui=$1 dir=$2
-  (cd "$dir" && exec "$gui") >/dev/null 2>&1 &
+  GUI_CONFIG=$(mktemp -d)
+  (cd "$dir" && XDG_CONFIG_HOME="$GUI_CONFIG" exec "$gui") >/dev/null 2>&1 &
   GUI_PID=$!
   timeout 15 /usr/bin/python3 "$X11_TOOLS" screenshot /dev/null "$VEMTO_TITLE" >/dev/null
 }
@@ -38,5 +41,7 @@ stop_session() {
     wait "$pid" 2>/dev/null || true
   done
   GUI_PID= XVFB_PID=
+  [ -n "$GUI_CONFIG" ] && rm -rf "$GUI_CONFIG"
+  GUI_CONFIG=
 }
 trap stop_session EXIT

@@ -7,17 +7,22 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <QUrl>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "qt/vemto_main.h"
+#include "cli/vemto_command.h"
 #include "tests/support/form_expectations.h"
+#include "tests/support/loop_log.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/test_support.h"
 
@@ -56,23 +61,26 @@ bool DropFiles(TVEMTO_MAIN& window, const std::vector<std::filesystem::path>& pa
     return DropUrls(window, urls);
 }
 
+QString SettingsPath(const TempDir& dir) { return QString::fromStdString((dir / "vemto_gui.ini").string()); }
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        window = std::make_unique<TVEMTO_MAIN>();
+        window = std::make_unique<TVEMTO_MAIN>(nullptr, SettingsPath(settingsDir));
         window->show();
         QCoreApplication::processEvents();
     }
     void TearDown() override { window.reset(); }
+    TempDir settingsDir;
     std::unique_ptr<TVEMTO_MAIN> window;
 };
 
 TEST_F(MainWindowTest, FormGeometryTextsAndInitialState) {
     EXPECT_EQ(VEMTO_MAIN, window.get());
     EXPECT_EQ(window->windowTitle().toStdString(), "vemto_GUI v0.05");
-    EXPECT_EQ(window->size(), QSize(469, 346));
-    EXPECT_EQ(window->Panel->geometry(), QRect(0, 0, 469, 81));
-    EXPECT_EQ(window->LIST->geometry(), QRect(0, 81, 469, 265));
+    EXPECT_EQ(window->size(), QSize(469, 378));
+    EXPECT_EQ(window->Panel->geometry(), QRect(0, 0, 469, 113));
+    EXPECT_EQ(window->LIST->geometry(), QRect(0, 113, 469, 265));
     for (const auto& e : vemto::testing::kExpectedPanel) {
         auto* control = window->Panel->findChild<QWidget*>(QString::fromLatin1(e.name));
         ASSERT_NE(control, nullptr) << e.name;
@@ -82,6 +90,7 @@ TEST_F(MainWindowTest, FormGeometryTextsAndInitialState) {
         const auto* edit = qobject_cast<QLineEdit*>(control);
         EXPECT_EQ((box ? box->text() : edit->text()).toStdString(), e.text) << e.name;
         EXPECT_EQ(box != nullptr && box->isChecked(), e.checked) << e.name;
+        EXPECT_TRUE(control->isEnabled()) << e.name;
     }
     EXPECT_EQ(window->E_s->maxLength(), 32767);  // no limit beyond Qt's own
     EXPECT_EQ(window->E_s->validator(), nullptr);
@@ -107,8 +116,8 @@ TEST_F(MainWindowTest, EveryCaptionFitsItsBox) {
 }
 
 TEST_F(MainWindowTest, TabOrderRunsFromTheListThroughThePanel) {
-    const std::vector<QWidget*> expected = {window->LIST, window->C_s, window->C_l, window->E_s,
-                                            window->E_l,  window->C_c, window->C_o, window->E_c};
+    const std::vector<QWidget*> expected = {window->LIST, window->C_s, window->C_l, window->E_s, window->E_l,
+                                            window->C_c,  window->C_o, window->E_c, window->C_a, window->C_v};
     QWidget* at = window->LIST;
     for (size_t i = 1; i < expected.size(); ++i) {
         at = at->nextInFocusChain();
@@ -136,8 +145,8 @@ TEST_F(MainWindowTest, FrameHasMinimizeAndSystemMenuButNoMaximize) {
 TEST_F(MainWindowTest, ResizingKeepsThePanelAndGivesTheRestToTheList) {
     window->resize(700, 500);
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->Panel->geometry(), QRect(0, 0, 700, 81));
-    EXPECT_EQ(window->LIST->geometry(), QRect(0, 81, 700, 419));
+    EXPECT_EQ(window->Panel->geometry(), QRect(0, 0, 700, 113));
+    EXPECT_EQ(window->LIST->geometry(), QRect(0, 113, 700, 387));
     EXPECT_EQ(window->E_c->geometry(), QRect(376, 41, 33, 21));
 }
 
@@ -280,6 +289,131 @@ TEST_F(MainWindowTest, FieldsDoNotTakeDroppedFiles) {
     EXPECT_FALSE(window->E_l->acceptDrops());
     EXPECT_FALSE(window->E_c->acceptDrops());
     EXPECT_TRUE(window->acceptDrops());
+}
+
+// Runs the vemto command in-process.
+std::string RunCommand(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    vemto::RunVemto(args, out, err);
+    return out.str();
+}
+
+// With C_a ticked a real drop writes what `vemto -a -o` writes, whatever the
+// ordinary search's fields hold, and every line of the list is readable whole.
+TEST_F(MainWindowTest, TheAutomaticModeWritesWhatTheCommandWrites) {
+    TempDir dir;
+    WriteBytes(dir / "song.s98", vemto::testing::TwoPassSong());
+    const std::string command = RunCommand({"-a", "-o", (dir / "song.s98").string()});
+    const auto loopFile = vemto::testing::ReadBytes(dir / "song.s98.loop.s98");
+    const auto log = vemto::testing::ReadBytes(dir / "song.s98.log");
+    ASSERT_FALSE(loopFile.empty());
+    std::filesystem::remove(dir / "song.s98.loop.s98");
+    std::filesystem::remove(dir / "song.s98.log");
+
+    window->E_s->setText(QStringLiteral("0"));  // would be refused by the ordinary search
+    window->C_a->setChecked(true);
+    window->C_o->setChecked(true);
+    ASSERT_TRUE(DropFiles(*window, {dir / "song.s98"}));
+    const auto items = Items(window->LIST);
+    std::string lines;
+    for (size_t i = 1; i < items.size(); ++i) lines += items[i] + "\n";
+    EXPECT_EQ(lines, command);
+    EXPECT_EQ(vemto::testing::ReadBytes(dir / "song.s98.loop.s98"), loopFile);
+    EXPECT_EQ(vemto::testing::ReadBytes(dir / "song.s98.log"), log);
+
+    // The loop line is wider than the list: a horizontal scroll bar reaches its end, nothing is elided.
+    QListWidgetItem* longest = window->LIST->item(2);
+    const int textWidth = window->LIST->fontMetrics().horizontalAdvance(longest->text());
+    ASSERT_GT(textWidth, window->LIST->viewport()->width());
+    EXPECT_EQ(window->LIST->textElideMode(), Qt::ElideNone);
+    EXPECT_GE(window->LIST->visualItemRect(longest).width(), textWidth);
+    EXPECT_GE(window->LIST->horizontalScrollBar()->maximum() + window->LIST->viewport()->width(), textWidth);
+    EXPECT_EQ(window->LIST->visualItemRect(longest).height(), 13);
+}
+
+TEST_F(MainWindowTest, TickingTheAutomaticModeGreysTheSearchControlsAndUntickingKeepsThem) {
+    window->C_l->setChecked(true);
+    window->E_s->setText(QStringLiteral("42"));
+    window->C_a->click();
+    for (QWidget* control : {static_cast<QWidget*>(window->C_s), static_cast<QWidget*>(window->C_l),
+                             static_cast<QWidget*>(window->C_c), static_cast<QWidget*>(window->C_v),
+                             static_cast<QWidget*>(window->E_s), static_cast<QWidget*>(window->E_l),
+                             static_cast<QWidget*>(window->E_c)}) {
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    }
+    EXPECT_TRUE(window->C_a->isEnabled());
+    EXPECT_TRUE(window->C_o->isEnabled());
+    window->C_a->click();
+    for (QCheckBox* box : {window->C_s, window->C_l, window->C_c, window->C_v}) EXPECT_TRUE(box->isEnabled());
+    EXPECT_TRUE(window->E_s->isEnabled());
+    EXPECT_TRUE(window->C_l->isChecked());
+    EXPECT_EQ(window->E_s->text(), QStringLiteral("42"));
+}
+
+TEST_F(MainWindowTest, RatedCandidatesAddLinesButNotBytes) {
+    TempDir plain, rated;
+    for (const TempDir* dir : {&plain, &rated}) {
+        WriteBytes(*dir / "song.s98", RepeatingSong(S98Builder::Version1(), 16).Bytes());
+    }
+    window->E_s->setText(QStringLiteral("9"));
+    window->C_l->setChecked(true);
+    window->E_l->setText(QStringLiteral("2"));
+    ASSERT_TRUE(DropFiles(*window, {plain / "song.s98"}));
+    const int plainLines = window->LIST->count();
+    window->C_v->setChecked(true);
+    ASSERT_TRUE(DropFiles(*window, {rated / "song.s98"}));
+    const auto items = Items(window->LIST);
+    EXPECT_EQ(items.size() - size_t(plainLines), size_t(plainLines - 1) + 4u);  // three ratings and the best
+    EXPECT_EQ(items[size_t(plainLines) + 2], "ループ開始0:00.000、ループ長0:09.000、一致6.000秒");
+    ASSERT_EQ(plain.Names(), rated.Names());
+    for (const std::string& name : plain.Names()) {
+        EXPECT_EQ(vemto::testing::ReadBytes(plain / name), vemto::testing::ReadBytes(rated / name)) << name;
+    }
+}
+
+TEST_F(MainWindowTest, ThePanelIsSavedOnCloseAndRestoredAtTheNextStart) {
+    window->C_s->setChecked(false);
+    window->C_o->setChecked(true);
+    window->C_a->setChecked(true);
+    window->C_v->setChecked(true);
+    window->E_s->setText(QStringLiteral("１２"));
+    window->E_c->setText(QStringLiteral("7"));
+    window->close();
+    window = std::make_unique<TVEMTO_MAIN>(nullptr, SettingsPath(settingsDir));
+    EXPECT_FALSE(window->C_s->isChecked());
+    EXPECT_FALSE(window->C_l->isChecked());
+    EXPECT_TRUE(window->C_o->isChecked());
+    EXPECT_TRUE(window->C_a->isChecked());
+    EXPECT_TRUE(window->C_v->isChecked());
+    EXPECT_EQ(window->E_s->text(), QStringLiteral("１２"));
+    EXPECT_EQ(window->E_l->text(), QStringLiteral("1"));
+    EXPECT_EQ(window->E_c->text(), QStringLiteral("7"));
+    EXPECT_FALSE(window->E_s->isEnabled());  // restored in the automatic mode
+}
+
+TEST(MainWindowSettings, TheUsersFileIsAnIniFileUnderTheConfigurationFolder) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    EXPECT_EQ(TVEMTO_MAIN::DefaultSettingsFile(), folder + QStringLiteral("/vemto/vemto_gui.ini"));
+}
+
+TEST_F(MainWindowTest, ABrokenOrUnwritableSettingsFileGivesTheFormsDefaults) {
+    // Malformed: not INI, a box that is no 0 or 1, a field far too long.
+    WriteBytes(settingsDir / "vemto_gui.ini", {'[', 'f', 'o', 'r', 'm', '\n', 0xFF, 0x00, '\n'});
+    {
+        std::ofstream bad(settingsDir / "vemto_gui.ini", std::ios::app);
+        bad << "[form]\nC_s=maybe\nC_o=1\nE_s=" << std::string(500, '9') << "\n";
+    }
+    window = std::make_unique<TVEMTO_MAIN>(nullptr, SettingsPath(settingsDir));
+    EXPECT_TRUE(window->C_s->isChecked());
+    EXPECT_TRUE(window->C_o->isChecked());
+    EXPECT_EQ(window->E_s->text(), QStringLiteral("0"));
+    // A settings file inside a folder that does not exist and cannot be made.
+    const QString unwritable = QString::fromStdString((settingsDir / "vemto_gui.ini" / "x" / "y.ini").string());
+    window = std::make_unique<TVEMTO_MAIN>(nullptr, unwritable);
+    EXPECT_TRUE(window->C_s->isChecked());
+    window->C_l->setChecked(true);
+    window->close();  // cannot be saved: nothing else is lost
+    EXPECT_TRUE(window->C_l->isChecked());
 }
 
 }  // namespace

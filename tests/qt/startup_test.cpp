@@ -12,6 +12,14 @@
 
 namespace {
 
+// A settings file of the tests' own, so that what one test saves on closing
+// never reaches the next or the user's.
+QString ScratchSettings() {
+    static vemto::testing::TempDir dir;
+    std::filesystem::remove(dir / "vemto_gui.ini");
+    return QString::fromStdString((dir / "vemto_gui.ini").string());
+}
+
 struct Shown {
     std::vector<std::string> messages;
 };
@@ -34,7 +42,7 @@ TEST(Startup, ClosingTheWindowEndsWithZero) {
     std::string title;
     const int status = Start(
         [&] {
-            auto window = std::make_unique<TVEMTO_MAIN>();
+            auto window = std::make_unique<TVEMTO_MAIN>(nullptr, ScratchSettings());
             title = window->windowTitle().toStdString();
             QTimer::singleShot(0, window.get(), &QWidget::close);
             return window;
@@ -63,7 +71,7 @@ TEST(Startup, AnExceptionEscapingAHandlerIsShownAndTheLoopGoesOn) {
     Shown shown;
     const int status = Start(
         [] {
-            auto window = std::make_unique<TVEMTO_MAIN>();
+            auto window = std::make_unique<TVEMTO_MAIN>(nullptr, ScratchSettings());
             TVEMTO_MAIN* raw = window.get();
             QTimer::singleShot(0, raw, [] { throw std::runtime_error("handler failed"); });
             QTimer::singleShot(0, raw, [] { throw "not a std::exception"; });
@@ -85,7 +93,7 @@ TEST(Startup, FilesNamedAtStartAreTakenAsADrop) {
     std::vector<std::string> items;
     const int status = Start(
         [&] {
-            auto window = std::make_unique<TVEMTO_MAIN>();
+            auto window = std::make_unique<TVEMTO_MAIN>(nullptr, ScratchSettings());
             window->E_s->setText(QStringLiteral("9"));
             TVEMTO_MAIN* raw = window.get();
             // Closes the window once the second file's result line is there (or after 10 s).

@@ -3,13 +3,17 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "cli/vemto_command.h"
 #include "tests/support/form_expectations.h"
+#include "tests/support/loop_log.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/test_support.h"
 #include "win32/vemto_main.h"
@@ -66,8 +70,9 @@ std::wstring Wide(const std::filesystem::path& path) { return path.wstring(); }
 
 class Win32WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        form = std::make_unique<TVEMTO_MAIN>(GetModuleHandleW(nullptr), L"vemto_GUI v0.05");
+    void SetUp() override { Create(); }
+    void Create() {
+        form = std::make_unique<TVEMTO_MAIN>(GetModuleHandleW(nullptr), L"vemto_GUI v0.05", SettingsFile());
         form->refusalBox = [this](HWND owner, const std::wstring& text, const std::wstring& caption) {
             refusals.push_back(Utf8(text) + " / " + Utf8(caption) + (owner == form->Handle() ? " / owned" : ""));
         };
@@ -75,9 +80,20 @@ protected:
     void Drop(const std::vector<std::wstring>& paths) {
         SendMessageW(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
     }
+    std::wstring SettingsFile() const { return Wide(settingsDir / "vemto" / "vemto_gui.ini"); }
+    // Closes the window as the user does, then takes back the quit message that closing posts.
+    void Close() {
+        SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
+    TempDir settingsDir;
     std::unique_ptr<TVEMTO_MAIN> form;
     std::vector<std::string> refusals;
 };
+
+bool Ticked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 TEST_F(Win32WindowTest, FormGeometryTextsAndInitialState) {
     EXPECT_EQ(VEMTO_MAIN, form.get());
@@ -85,7 +101,7 @@ TEST_F(Win32WindowTest, FormGeometryTextsAndInitialState) {
     RECT client{};
     GetClientRect(form->Handle(), &client);
     EXPECT_EQ(client.right - client.left, 469);
-    EXPECT_EQ(client.bottom - client.top, 346);
+    EXPECT_EQ(client.bottom - client.top, 378);
     const LONG style = GetWindowLongW(form->Handle(), GWL_STYLE);
     EXPECT_TRUE(style & WS_SYSMENU);
     EXPECT_TRUE(style & WS_MINIMIZEBOX);
@@ -95,8 +111,9 @@ TEST_F(Win32WindowTest, FormGeometryTextsAndInitialState) {
     EXPECT_EQ(panel.left, 0);
     EXPECT_EQ(panel.top, 0);
     EXPECT_EQ(panel.right, 469);
-    EXPECT_EQ(panel.bottom, 81);
-    const HWND controls[] = {form->C_s, form->C_l, form->E_s, form->E_l, form->C_c, form->C_o, form->E_c};
+    EXPECT_EQ(panel.bottom, 113);
+    const HWND controls[] = {form->C_s, form->C_l, form->E_s, form->E_l, form->C_c,
+                             form->C_o, form->E_c, form->C_a, form->C_v};
     for (size_t i = 0; i < std::size(controls); ++i) {
         const auto& e = vemto::testing::kExpectedPanel[i];
         const RECT place = PlaceInParent(controls[i]);
@@ -107,15 +124,16 @@ TEST_F(Win32WindowTest, FormGeometryTextsAndInitialState) {
         EXPECT_EQ(place.bottom - place.top, e.height) << e.name;
         EXPECT_EQ(Text(controls[i]), e.text) << e.name;
         EXPECT_EQ(SendMessageW(controls[i], BM_GETCHECK, 0, 0) == BST_CHECKED, e.checked) << e.name;
+        EXPECT_TRUE(IsWindowEnabled(controls[i])) << e.name;
     }
     const RECT list = PlaceInParent(form->LIST);
-    EXPECT_EQ(list.top, 81);
-    EXPECT_EQ(list.bottom, 346);
+    EXPECT_EQ(list.top, 113);
+    EXPECT_EQ(list.bottom, 378);
     EXPECT_EQ(list.right, 469);
     EXPECT_EQ(SendMessageW(form->LIST, LB_GETITEMHEIGHT, 0, 0), 13);
     EXPECT_EQ(Items(form->LIST), std::vector<std::string>{vemto::testing::kExpectedHint});
     // Tab order: the list, then the panel's controls.
-    HWND order[] = {form->C_s, form->C_l, form->E_s, form->E_l, form->C_c, form->C_o, form->E_c};
+    HWND order[] = {form->C_s, form->C_l, form->E_s, form->E_l, form->C_c, form->C_o, form->E_c, form->C_a, form->C_v};
     HWND at = GetWindow(form->C_s, GW_HWNDFIRST);
     for (HWND expected : order) {
         EXPECT_EQ(at, expected);
@@ -127,7 +145,7 @@ TEST_F(Win32WindowTest, FormGeometryTextsAndInitialState) {
 // the text's width in the box's own font (with the fonts linked behind it)
 // against the room beside the check mark.
 TEST_F(Win32WindowTest, EveryCaptionFitsItsBox) {
-    const HWND boxes[] = {form->C_s, form->C_l, form->C_c, form->C_o};
+    const HWND boxes[] = {form->C_s, form->C_l, form->C_c, form->C_o, form->C_a, form->C_v};
     const HDC dc = GetDC(form->Panel);
     for (HWND box : boxes) {
         const auto font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
@@ -155,8 +173,8 @@ TEST_F(Win32WindowTest, ResizingKeepsThePanelAndGivesTheRestToTheList) {
     const RECT panel = PlaceInParent(form->Panel);
     const RECT list = PlaceInParent(form->LIST);
     EXPECT_EQ(panel.right, 700);
-    EXPECT_EQ(panel.bottom, 81);
-    EXPECT_EQ(list.top, 81);
+    EXPECT_EQ(panel.bottom, 113);
+    EXPECT_EQ(list.top, 113);
     EXPECT_EQ(list.right, 700);
     EXPECT_EQ(list.bottom, 500);
 }
@@ -219,6 +237,137 @@ TEST_F(Win32WindowTest, AnExceptionEscapingAHandlerIsShownAndTheDropReleased) {
     SendMessageW(form->C_o, BM_SETCHECK, BST_CHECKED, 0);
     Drop({L"C:\\b.s98"});
     EXPECT_EQ(Items(form->LIST).back(), "-> 0");
+}
+
+// With C_a ticked a drop writes what `vemto -a -o` writes, whatever the
+// ordinary search's fields hold; the list scrolls sideways to its widest line.
+TEST_F(Win32WindowTest, TheAutomaticModeWritesWhatTheCommandWrites) {
+    TempDir dir;
+    WriteBytes(dir / "song.s98", vemto::testing::TwoPassSong());
+    std::ostringstream out, err;
+    const std::vector<std::string> args = {"-a", "-o", vemto::ToUtf8(vemto::testing::U16(dir / "song.s98"))};
+    ASSERT_EQ(vemto::RunVemto(args, out, err), 0);
+    const auto loopFile = vemto::testing::ReadBytes(dir / "song.s98.loop.s98");
+    const auto log = vemto::testing::ReadBytes(dir / "song.s98.log");
+    ASSERT_FALSE(loopFile.empty());
+    std::filesystem::remove(dir / "song.s98.loop.s98");
+    std::filesystem::remove(dir / "song.s98.log");
+
+    SetWindowTextW(form->E_s, L"0");  // would be refused by the ordinary search
+    SendMessageW(form->C_a, BM_CLICK, 0, 0);
+    SendMessageW(form->C_o, BM_CLICK, 0, 0);
+    Drop({Wide(dir / "song.s98")});
+    const auto items = Items(form->LIST);
+    std::string lines;
+    for (size_t i = 1; i < items.size(); ++i) lines += items[i] + "\n";
+    EXPECT_EQ(lines, out.str());
+    EXPECT_EQ(vemto::testing::ReadBytes(dir / "song.s98.loop.s98"), loopFile);
+    EXPECT_EQ(vemto::testing::ReadBytes(dir / "song.s98.log"), log);
+
+    // The loop line is wider than the list: the horizontal extent reaches its end.
+    const HDC dc = GetDC(form->LIST);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(form->LIST, WM_GETFONT, 0, 0)));
+    std::wstring line(size_t(SendMessageW(form->LIST, LB_GETTEXTLEN, 2, 0)) + 1, L'\0');
+    line.resize(size_t(SendMessageW(form->LIST, LB_GETTEXT, 2, reinterpret_cast<LPARAM>(line.data()))));
+    RECT extent{0, 0, 0, 0};
+    DrawTextW(dc, line.c_str(), int(line.size()), &extent, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(form->LIST, dc);
+    RECT client{};
+    GetClientRect(form->LIST, &client);
+    ASSERT_GT(extent.right, client.right);
+    EXPECT_GE(SendMessageW(form->LIST, LB_GETHORIZONTALEXTENT, 0, 0), extent.right);
+    EXPECT_TRUE(GetWindowLongW(form->LIST, GWL_STYLE) & WS_HSCROLL);
+}
+
+TEST_F(Win32WindowTest, TickingTheAutomaticModeGreysTheSearchControlsAndUntickingKeepsThem) {
+    SendMessageW(form->C_l, BM_SETCHECK, BST_CHECKED, 0);
+    SetWindowTextW(form->E_s, L"42");
+    SendMessageW(form->C_a, BM_CLICK, 0, 0);
+    ASSERT_TRUE(Ticked(form->C_a));
+    for (HWND control : {form->C_s, form->C_l, form->C_c, form->C_v, form->E_s, form->E_l, form->E_c}) {
+        EXPECT_FALSE(IsWindowEnabled(control));
+    }
+    EXPECT_TRUE(IsWindowEnabled(form->C_a));
+    EXPECT_TRUE(IsWindowEnabled(form->C_o));
+    SendMessageW(form->C_a, BM_CLICK, 0, 0);
+    for (HWND control : {form->C_s, form->C_l, form->C_c, form->C_v, form->E_s, form->E_l, form->E_c}) {
+        EXPECT_TRUE(IsWindowEnabled(control));
+    }
+    EXPECT_TRUE(Ticked(form->C_l));
+    EXPECT_EQ(Text(form->E_s), "42");
+}
+
+TEST_F(Win32WindowTest, RatedCandidatesAddLinesButNotBytes) {
+    TempDir plain, rated;
+    for (const TempDir* dir : {&plain, &rated}) {
+        WriteBytes(*dir / "song.s98", RepeatingSong(S98Builder::Version1(), 16).Bytes());
+    }
+    SetWindowTextW(form->E_s, L"9");
+    SendMessageW(form->C_l, BM_SETCHECK, BST_CHECKED, 0);
+    SetWindowTextW(form->E_l, L"2");
+    Drop({Wide(plain / "song.s98")});
+    const size_t plainLines = Items(form->LIST).size();
+    SendMessageW(form->C_v, BM_CLICK, 0, 0);
+    Drop({Wide(rated / "song.s98")});
+    const auto items = Items(form->LIST);
+    EXPECT_EQ(items.size() - plainLines, plainLines - 1 + 4);  // three ratings and the best
+    EXPECT_EQ(items[plainLines + 2], "ループ開始0:00.000、ループ長0:09.000、一致6.000秒");
+    ASSERT_EQ(plain.Names(), rated.Names());
+    for (const std::string& name : plain.Names()) {
+        EXPECT_EQ(vemto::testing::ReadBytes(plain / name), vemto::testing::ReadBytes(rated / name)) << name;
+    }
+}
+
+TEST_F(Win32WindowTest, ThePanelIsSavedOnCloseAndRestoredAtTheNextStart) {
+    SendMessageW(form->C_s, BM_SETCHECK, BST_UNCHECKED, 0);
+    SendMessageW(form->C_o, BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageW(form->C_a, BM_CLICK, 0, 0);
+    SendMessageW(form->C_v, BM_SETCHECK, BST_CHECKED, 0);
+    SetWindowTextW(form->E_s, L"\xFF11\xFF12");  // full-width digits, as typed with a Japanese IME
+    SetWindowTextW(form->E_c, L"7");
+    Close();
+    Create();
+    EXPECT_FALSE(Ticked(form->C_s));
+    EXPECT_FALSE(Ticked(form->C_l));
+    EXPECT_TRUE(Ticked(form->C_o));
+    EXPECT_TRUE(Ticked(form->C_a));
+    EXPECT_TRUE(Ticked(form->C_v));
+    EXPECT_EQ(Text(form->E_s), "１２");
+    EXPECT_EQ(Text(form->E_l), "1");
+    EXPECT_EQ(Text(form->E_c), "7");
+    EXPECT_FALSE(IsWindowEnabled(form->E_s));  // restored in the automatic mode
+}
+
+TEST_F(Win32WindowTest, ABrokenOrUnwritableSettingsFileGivesTheFormsDefaults) {
+    std::filesystem::create_directories(settingsDir / "vemto");
+    {
+        std::ofstream bad(settingsDir / "vemto" / "vemto_gui.ini", std::ios::binary);
+        bad << "garbage\n[form]\nC_s=maybe\nC_o=1\nE_s=" << std::string(500, '9') << "\nE_c\n";
+    }
+    Create();
+    EXPECT_TRUE(Ticked(form->C_s));
+    EXPECT_TRUE(Ticked(form->C_o));
+    EXPECT_EQ(Text(form->E_s), "0");
+    // A settings file whose folder is a file: nothing can be saved, nothing else is lost.
+    form = std::make_unique<TVEMTO_MAIN>(GetModuleHandleW(nullptr), L"vemto_GUI v0.05",
+                                         Wide(settingsDir / "vemto" / "vemto_gui.ini" / "x.ini"));
+    EXPECT_TRUE(Ticked(form->C_s));
+    SendMessageW(form->C_l, BM_SETCHECK, BST_CHECKED, 0);
+    Close();
+    EXPECT_FALSE(std::filesystem::exists(settingsDir / "vemto" / "vemto_gui.ini" / "x.ini"));
+    EXPECT_EQ(form->Handle(), nullptr);  // closed all the same
+}
+
+TEST(Win32WindowSettings, TheUsersFileIsUnderTheApplicationDataFolder) {
+    const std::wstring file = TVEMTO_MAIN::DefaultSettingsFile();
+    const std::wstring tail = L"\\vemto\\vemto_gui.ini";
+    ASSERT_GT(file.size(), tail.size());
+    EXPECT_EQ(file.substr(file.size() - tail.size()), tail);
+    wchar_t* appData = _wgetenv(L"APPDATA");
+    if (appData != nullptr) {
+        EXPECT_EQ(file, std::wstring(appData) + tail);
+    }
 }
 
 }  // namespace
