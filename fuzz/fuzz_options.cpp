@@ -1,6 +1,7 @@
-// The option reading of the window and the command line's argument parsing on
-// arbitrary text. The first byte ticks the boxes; the rest, split at NUL bytes,
-// gives the field texts and the command-line arguments.
+// The option reading of the window, the restoring of its saved state and the
+// command line's argument parsing on arbitrary text. The first byte ticks the
+// boxes; the rest, split at NUL bytes, gives the field texts, the saved values
+// (one a control, in form order) and the command-line arguments.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -51,7 +52,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!channelOk || s.startMs % 1000 != 0 || s.windowMs % 1000 != 0) std::abort();
         if (window.IsTicked(vemto::OptionBox::Start) && s.startMs == 0) std::abort();
         if (s.writeLog != window.IsTicked(vemto::OptionBox::Log)) std::abort();
+        if (s.rateCandidates != window.IsTicked(vemto::OptionBox::Rate)) std::abort();
     }
+
+    // Whatever the settings file holds, what is restored is a state the form
+    // can hold, and saving it restores it unchanged.
+    size_t next = 0;
+    const auto saved = [&](std::string_view) -> std::optional<std::u16string> {
+        if (next >= parts.size()) return std::nullopt;
+        return vemto::FromUtf8(parts[next++]);
+    };
+    const std::vector<vemto::ControlState> restored = vemto::RestoreFormState(saved);
+    for (const vemto::ControlState& control : restored) {
+        if (control.text.size() > vemto::kMaxSavedFieldLength) std::abort();
+    }
+    const auto values = vemto::SavedFormValues(restored);
+    const std::vector<vemto::ControlState> again = vemto::RestoreFormState([&](std::string_view key) {
+        for (const auto& [name, value] : values) {
+            if (name == key) return std::optional<std::u16string>(value);
+        }
+        return std::optional<std::u16string>();
+    });
+    for (size_t i = 0; i < restored.size(); ++i) {
+        if (again[i].checked != restored[i].checked || again[i].text != restored[i].text) std::abort();
+    }
+    for (const std::string& part : parts) vemto::IsLogFileName(vemto::FromUtf8(part));
 
     const vemto::VemtoOptions options = vemto::ParseVemtoArguments(parts);
     if (options.action == vemto::VemtoOptions::Action::Search && options.files.empty()) std::abort();

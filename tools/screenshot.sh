@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Takes a screenshot of the vemto window under Xvfb, after a search, for the README.
+# Takes a screenshot of the vemto window under Xvfb for the README: widened by
+# the user, -a ticked, a song dropped, its loop line readable whole.
 #   tools/screenshot.sh [OUT.png]     (default docs/vemto-window.png; build first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +11,8 @@ trap 'stop_session; rm -rf "$work"' EXIT
 build/tools/make_song "$work/song.s98" --minutes 2 >/dev/null
 start_xvfb || { echo "screenshot: Xvfb cannot start" >&2; exit 1; }
 start_gui "$PWD/build/vemto_gui" "$work"
-/usr/bin/python3 "$X11_TOOLS" type "$VEMTO_TITLE" 392 17 110
+/usr/bin/python3 "$X11_TOOLS" resize "$VEMTO_TITLE" 640 378
+/usr/bin/python3 "$X11_TOOLS" click "$VEMTO_TITLE" 16 80   # C_a
 timeout 20 /usr/bin/python3 "$X11_TOOLS" drop "$VEMTO_TITLE" "$work/song.s98"
 sleep 1
 mkdir -p "$(dirname "$out")"

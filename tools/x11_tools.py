@@ -6,8 +6,10 @@
                                             with the XDND protocol, as a file manager does
   x11_tools.py type TITLE X Y TEXT          click at X,Y in the window, clear the field
                                             there and type TEXT (digits and letters)
+  x11_tools.py click TITLE X Y              click at X,Y in the window (a check box)
+  x11_tools.py resize TITLE WIDTH HEIGHT    resize the window, as a user widening it
 
-Both wait up to 10 s for the window to appear. `drop` exits 0 when the window
+Each waits up to 10 s for the window to appear. `drop` exits 0 when the window
 accepted and finished the drop, 1 when it refused it, 2 on a time-out.
 """
 import struct
@@ -139,17 +141,41 @@ def drop(title, files):
     return 0
 
 
-def type_text(title, x, y, text):
-    disp = display.Display()
-    window = require_window(disp, title)
-    if window is None:
-        return 2
+def click_at(disp, window, x, y):
     at = window.translate_coords(disp.screen().root, 0, 0)
     xtest.fake_input(disp, X.MotionNotify, x=-at.x + x, y=-at.y + y)
     xtest.fake_input(disp, X.ButtonPress, 1)
     xtest.fake_input(disp, X.ButtonRelease, 1)
     disp.sync()
     time.sleep(0.2)
+
+
+def click(title, x, y):
+    disp = display.Display()
+    window = require_window(disp, title)
+    if window is None:
+        return 2
+    click_at(disp, window, x, y)
+    return 0
+
+
+def resize(title, width, height):
+    disp = display.Display()
+    window = require_window(disp, title)
+    if window is None:
+        return 2
+    window.configure(width=width, height=height)
+    disp.sync()
+    time.sleep(0.5)
+    return 0
+
+
+def type_text(title, x, y, text):
+    disp = display.Display()
+    window = require_window(disp, title)
+    if window is None:
+        return 2
+    click_at(disp, window, x, y)
 
     def press(keysym_name):
         code = disp.keysym_to_keycode(XK.string_to_keysym(keysym_name))
@@ -171,6 +197,10 @@ def main(argv):
         return screenshot(argv[2], argv[3])
     if len(argv) == 6 and argv[1] == "type":
         return type_text(argv[2], int(argv[3]), int(argv[4]), argv[5])
+    if len(argv) == 5 and argv[1] == "click":
+        return click(argv[2], int(argv[3]), int(argv[4]))
+    if len(argv) == 5 and argv[1] == "resize":
+        return resize(argv[2], int(argv[3]), int(argv[4]))
     if len(argv) >= 4 and argv[1] == "drop":
         return drop(argv[2], argv[3:])
     print(__doc__, file=sys.stderr)
