@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End to end: another process drags two S98 files onto the running vemto_gui
 # with the X drag-and-drop protocol, as a file manager does, and the candidate
-# files must appear next to them. Skips (77) only where Xvfb cannot start.
+# files must appear next to them; then, with -a ticked, it drags their folder,
+# and a loop file must appear for each log (and none for the candidates).
+# Skips (77) only where Xvfb cannot start.
 set -euo pipefail
 gui=$1 make_song=$2 tools=$3
 source "$tools/xvfb_session.sh"
@@ -41,3 +43,17 @@ if [ "$actual" != "$expected" ]; then
   exit 1
 fi
 echo "drop handled: 8 candidate files written"
+
+/usr/bin/python3 "$X11_TOOLS" click "$VEMTO_TITLE" 16 80   # C_a
+timeout 20 /usr/bin/python3 "$X11_TOOLS" drop "$VEMTO_TITLE" "$work"
+for _ in $(seq 100); do
+  [ -e "$work/second song.s98.loop.s98" ] && break
+  sleep 0.1
+done
+loops=$(cd "$work" && ls -1 | grep '\.loop\.' | LC_ALL=C sort)
+if [ "$loops" != "$(printf 'first.s98.loop.s98\nsecond song.s98.loop.s98')" ]; then
+  echo "unexpected loop files after the folder drop with -a:"
+  echo "$loops"
+  exit 1
+fi
+echo "folder drop with -a handled: 2 loop files written"
