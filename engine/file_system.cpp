@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <random>
+#include <string>
 #include <system_error>
 
 #include "engine/text.h"
@@ -166,46 +168,74 @@ std::vector<std::u16string> FilesInFolderTree(std::u16string_view path) {
     return files;
 }
 
-OutputFile::~OutputFile() { Discard(); }
-
 namespace {
 
-// An existing name that is a symbolic link, or one of several hard links, may
-// lead to the input (song.s98.0000.s98 -> song.s98): "wb" would truncate what
-// it leads to. Such a name is removed so that a new regular file takes it.
-// False when it is such a name and cannot be removed.
-bool UnlinkSharedName(const std::filesystem::path& path) {
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(path, error);
-    if (error || !std::filesystem::exists(status)) return true;
-    const bool shared = std::filesystem::is_symlink(status) ||
-                        (std::filesystem::is_regular_file(status) && HardLinkCount(path) > 1);
-    if (!shared) return true;
-    return std::filesystem::remove(path, error) && !error;
+OutputWriteHook& WriteHook() {
+    static OutputWriteHook hook = nullptr;
+    return hook;
+}
+uint64_t writesSoFar = 0;
+
+// Twelve random letters and digits: the part of a temporary name no other
+// run guesses.
+std::string RandomPart() {
+    static std::random_device device;
+    static uint64_t serial = 0;
+    constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string part;
+    uint64_t bits = (uint64_t(device()) << 32) ^ device() ^ (++serial * 0x9E3779B97F4A7C15u);
+    for (int i = 0; i < 12; ++i) {
+        part.push_back(kAlphabet[bits % 36]);
+        bits /= 36;
+    }
+    return part;
+}
+
+// ".NAME.RANDOM.tmp" beside `path`: hidden, ending in no output's extension,
+// with at most the first 64 characters of the final name so that it fits
+// wherever the final name does.
+std::filesystem::path TemporaryNameFor(const std::filesystem::path& path) {
+    const std::u16string name = std::u16string(FileNamePart(FromFileSystemPath(path)).substr(0, 64));
+    const std::u16string temporary = u"." + name + u"." + FromUtf8(RandomPart()) + u".tmp";
+    return path.parent_path() / ToFileSystemPath(temporary);
 }
 
 }  // namespace
+
+void SetOutputWriteHook(OutputWriteHook hook) {
+    WriteHook() = hook;
+    writesSoFar = 0;
+}
+
+OutputFile::~OutputFile() { Discard(); }
 
 bool OutputFile::Open(std::u16string_view path) {
     Discard();
     path_ = ToFileSystemPath(path);
     failed_ = false;
-    if (!UnlinkSharedName(path_)) return false;
-#ifdef _WIN32
-    file_ = _wfopen(path_.c_str(), L"wb");
-#else
-    file_ = std::fopen(path_.c_str(), "wb");
-#endif
+    // A read-only output stays as it is, as a write to it would fail.
+    if (IsReadOnlyFile(path_)) return false;
+    // A clash with a name that exists (a leftover of a killed run) takes another name.
+    for (int attempt = 0; attempt < 16 && file_ == nullptr; ++attempt) {
+        temporary_ = TemporaryNameFor(path_);
+        file_ = CreateNewFile(temporary_);
+        if (file_ == nullptr && !std::filesystem::exists(std::filesystem::symlink_status(temporary_))) break;
+    }
     return file_ != nullptr;
 }
 
+bool OutputFile::Passes() {
+    if (WriteHook() != nullptr && !WriteHook()(writesSoFar++)) failed_ = true;
+    return !failed_;
+}
+
 void OutputFile::Write(std::span<const uint8_t> bytes) {
-    if (file_ == nullptr || failed_ || bytes.empty()) return;
+    if (file_ == nullptr || failed_ || bytes.empty() || !Passes()) return;
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
 }
 
 void OutputFile::WriteByte(uint8_t byte) {
-    if (file_ == nullptr || failed_) return;
+    if (file_ == nullptr || failed_ || !Passes()) return;
     if (std::fputc(byte, file_) == EOF) failed_ = true;
 }
 
@@ -215,9 +245,9 @@ bool OutputFile::Commit() {
     const int closed = std::fclose(file_);
     file_ = nullptr;
     if (closed != 0) failed_ = true;
-    if (!failed_) return true;
+    if (!failed_ && ReplaceWithFile(temporary_, path_)) return true;
     std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
+    std::filesystem::remove(temporary_, ignored);
     return false;
 }
 
@@ -226,7 +256,7 @@ void OutputFile::Discard() {
     std::fclose(file_);
     file_ = nullptr;
     std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
+    std::filesystem::remove(temporary_, ignored);
 }
 
 }  // namespace vemto

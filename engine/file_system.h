@@ -17,9 +17,6 @@ namespace vemto {
 // The platform path for a UTF-16 path (UTF-8 with escaped bytes restored on POSIX).
 std::filesystem::path ToFileSystemPath(std::u16string_view path);
 
-// How many names (hard links) the file at `path` has; 0 when that cannot be told.
-uint32_t HardLinkCount(const std::filesystem::path& path);
-
 // Whether the name `path` itself is a symbolic link (on Windows also a
 // junction or any other reparse point); false when it cannot be told.
 bool IsLink(const std::filesystem::path& path);
@@ -50,9 +47,29 @@ struct FileContents {
 // Never blocks on a FIFO or device; anything but a regular file is CannotOpen.
 FileContents ReadWholeFile(std::u16string_view path);
 
-// An output file created with "wb" semantics (created, or emptied when it exists).
-// Unless Commit() succeeds, the destructor closes the file and removes it, so a
-// failed write never leaves a partial file behind.
+// Creates a file at the new name `path` for writing; null when the name exists
+// (a link included, which is never followed) or the file cannot be made.
+std::FILE* CreateNewFile(const std::filesystem::path& path);
+
+// Puts the file `from` in the place of `to` in one step, replacing whatever `to`
+// names (a link itself, never what it leads to); false when it cannot.
+bool ReplaceWithFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Whether `path` names an existing regular file (not through a link) that this
+// process may not write.
+bool IsReadOnlyFile(const std::filesystem::path& path);
+
+// Called before each write of any OutputFile with how many writes came before;
+// a false answer makes that write fail. Lets tests cut an output at any write.
+using OutputWriteHook = bool (*)(uint64_t writesBefore);
+void SetOutputWriteHook(OutputWriteHook hook);
+
+// An output file that appears whole under its name or not at all. It is
+// written to a new temporary file in the same folder (".NAME.XXXXXXXXXXXX.tmp",
+// created exclusively, never through a link) and renamed over the final name
+// only when complete and closed: at every moment the final name holds what it
+// held before or the whole new file, even when the process is killed. Unless
+// Commit() succeeds, the destructor removes the temporary file.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -60,21 +77,23 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();
 
-    // Creates or empties the file; false when it cannot be opened (nothing is left then).
-    // A name that is a symbolic link or one of several hard links is replaced by
-    // a new regular file, never written through: it may lead to the input.
+    // Starts the file that will take the name `path`; false when its temporary
+    // file cannot be made, or `path` is an existing file that may not be written.
     bool Open(std::u16string_view path);
     // Appends bytes; a failure is remembered and makes Commit() fail.
     void Write(std::span<const uint8_t> bytes);
     void WriteByte(uint8_t byte);
-    // Flushes and closes; on any write or close failure removes the file and returns false.
+    // Flushes, closes and renames the file over its final name; on any failure
+    // removes the temporary file, leaves the final name as it was and returns false.
     bool Commit();
 
 private:
+    bool Passes();
     void Discard();
 
     std::FILE* file_ = nullptr;
-    std::filesystem::path path_;
+    std::filesystem::path path_;       // the final name
+    std::filesystem::path temporary_;  // where the bytes go until Commit()
     bool failed_ = false;
 };
 

@@ -189,29 +189,8 @@ TEST(HostileInput, StreamsOfOneKindOfByte) {
 }
 
 #ifndef _WIN32
-// Runs `job` in a child process; returns what it wrote to the pipe given to it.
-template <class Job>
-std::string InChild(Job&& job) {
-    int fds[2];
-    if (::pipe(fds) != 0) return "pipe failed";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        const std::string said = job();
-        [[maybe_unused]] const auto written = ::write(fds[1], said.data(), said.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(got));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return out;
-}
+using testing::InChild;
 
-// The job's result and its lines, one per line.
 std::string RunAndDescribe(const std::filesystem::path& input) {
     CollectedLines lines;
     const std::u16string path = U16(input);

@@ -17,6 +17,9 @@
 #include "engine/text.h"
 
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 namespace vemto::testing {
 
@@ -77,6 +80,32 @@ inline std::string ReadText(const std::filesystem::path& path) {
     return {bytes.begin(), bytes.end()};
 }
 
+
+#ifndef _WIN32
+// Runs `job` in a child process; returns what it wrote to the pipe given to it.
+// `status`, when given, receives the child's wait status.
+template <class Job>
+std::string InChild(Job&& job, int* status = nullptr) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "pipe failed";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const std::string said = job();
+        [[maybe_unused]] const auto written = ::write(fds[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(got));
+    ::close(fds[0]);
+    int waited = 0;
+    ::waitpid(pid, &waited, 0);
+    if (status != nullptr) *status = waited;
+    return out;
+}
+#endif
 
 // Keeps every line appended, as UTF-8 for readable test failures.
 class CollectedLines final : public ResultList {
