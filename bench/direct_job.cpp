@@ -9,11 +9,11 @@
 #include <iostream>
 #include <string>
 
-#include "engine/candidate_search.h"
-#include "engine/event_table.h"
-#include "engine/search_job.h"
-#include "engine/text.h"
-#include "engine/texts.h"
+#include "engine/search/candidate_search.h"
+#include "engine/search/event_table.h"
+#include "engine/search/search_job.h"
+#include "engine/support/text.h"
+#include "engine/support/texts.h"
 #include "tests/support/direct_scan.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/byte_reader.h"
-#include "engine/c_buffer.h"
-#include "engine/command_stream.h"
-#include "engine/event_table.h"
+#include "engine/support/byte_reader.h"
+#include "engine/support/c_buffer.h"
+#include "engine/formats/command_stream.h"
+#include "engine/search/event_table.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/auto_loop_job.h"
-#include "engine/candidate_search.h"
-#include "engine/event_table.h"
-#include "engine/loop_finder.h"
-#include "engine/search_job.h"
-#include "engine/sound_writes.h"
-#include "engine/text.h"
+#include "engine/automatic/auto_loop_job.h"
+#include "engine/search/candidate_search.h"
+#include "engine/search/event_table.h"
+#include "engine/automatic/loop_finder.h"
+#include "engine/search/search_job.h"
+#include "engine/automatic/sound_writes.h"
+#include "engine/support/text.h"
 #include "tests/support/direct_scan.h"
 #include "tests/support/song_generator.h"
 

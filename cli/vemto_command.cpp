@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "engine/text.h"
+#include "engine/support/text.h"
 #include "window/main_window_logic.h"
 
 namespace vemto {

@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "engine/command_stream.h"
-#include "engine/event_table.h"
+#include "engine/formats/command_stream.h"
+#include "engine/search/event_table.h"
 
 namespace {
 

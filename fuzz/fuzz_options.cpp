@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cli/vemto_command.h"
-#include "engine/s98.h"
-#include "engine/text.h"
+#include "engine/formats/s98.h"
+#include "engine/support/text.h"
 #include "window/main_window_logic.h"
 
 namespace {

@@ -13,9 +13,9 @@
 
 #include <unistd.h>
 
-#include "engine/auto_loop_job.h"
-#include "engine/search_job.h"
-#include "engine/text.h"
+#include "engine/automatic/auto_loop_job.h"
+#include "engine/search/search_job.h"
+#include "engine/support/text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/byte_reader.h"
+#include "engine/support/byte_reader.h"
 
 namespace vemto {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/candidate_search.h"
-#include "engine/event_table.h"
+#include "engine/search/candidate_search.h"
+#include "engine/search/event_table.h"
 #include "tests/support/direct_scan.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/test_support.h"

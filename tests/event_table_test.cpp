@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/event_table.h"
+#include "engine/search/event_table.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/test_support.h"
 

@@ -14,8 +14,8 @@
 #include <unistd.h>
 #endif
 
-#include "engine/auto_loop_job.h"
-#include "engine/search_job.h"
+#include "engine/automatic/auto_loop_job.h"
+#include "engine/search/search_job.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/test_support.h"
 

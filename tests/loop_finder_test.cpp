@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/auto_loop_job.h"
-#include "engine/loop_finder.h"
-#include "engine/sound_writes.h"
+#include "engine/automatic/auto_loop_job.h"
+#include "engine/automatic/loop_finder.h"
+#include "engine/automatic/sound_writes.h"
 #include "tests/support/loop_log.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/test_support.h"

@@ -15,9 +15,9 @@
 #include <unistd.h>
 #endif
 
-#include "engine/auto_loop_job.h"
-#include "engine/file_system.h"
-#include "engine/search_job.h"
+#include "engine/automatic/auto_loop_job.h"
+#include "engine/support/file_system.h"
+#include "engine/search/search_job.h"
 #include "tests/support/loop_log.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/test_support.h"

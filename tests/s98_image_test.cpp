@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/s98.h"
-#include "engine/text.h"
+#include "engine/formats/s98.h"
+#include "engine/support/text.h"
 #include "tests/support/s98_builder.h"
 
 namespace vemto {

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "engine/search_job.h"
+#include "engine/search/search_job.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/test_support.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/text.h"
+#include "engine/support/text.h"
 
 namespace vemto {
 namespace {

@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include "engine/file_system.h"
+#include "engine/support/file_system.h"
 
 namespace vemto {
 

@@ -1,7 +1,7 @@
 // Conversion of UTF-16 text to the system's ANSI code page.
 #include <windows.h>
 
-#include "engine/text.h"
+#include "engine/support/text.h"
 
 namespace vemto {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/vemto_command.h"
-#include "engine/text.h"
+#include "engine/support/text.h"
 
 int wmain(int argc, wchar_t** argv) {
     SetConsoleOutputCP(CP_UTF8);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/auto_loop_job.h"
-#include "engine/text.h"
-#include "engine/texts.h"
+#include "engine/automatic/auto_loop_job.h"
+#include "engine/support/text.h"
+#include "engine/support/texts.h"
 #include "window/form_layout.h"
 #include "window/window_texts.h"
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/s98.h"
-#include "engine/search_job.h"
+#include "engine/formats/s98.h"
+#include "engine/search/search_job.h"
 
 namespace vemto {
 

@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "engine/text.h"
+#include "engine/support/text.h"
 
 namespace vemto {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/candidate_search.h"
+#include "engine/search/candidate_search.h"
 
 namespace vemto::testing {
 

@@ -13,8 +13,8 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/s98.h"
-#include "engine/text.h"
+#include "engine/formats/s98.h"
+#include "engine/support/text.h"
 
 #include <unistd.h>
 #ifndef _WIN32

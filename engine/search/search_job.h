@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/file_system.h"
-#include "engine/s98.h"
+#include "engine/support/file_system.h"
+#include "engine/formats/s98.h"
 
 namespace vemto {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <span>
 
-#include "engine/s98.h"
+#include "engine/formats/s98.h"
 
 namespace vemto {
 

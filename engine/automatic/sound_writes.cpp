@@ -1,6 +1,6 @@
-#include "engine/sound_writes.h"
+#include "engine/automatic/sound_writes.h"
 
-#include "engine/command_stream.h"
+#include "engine/formats/command_stream.h"
 
 namespace vemto {
 

@@ -1,7 +1,7 @@
 // Conversion of UTF-16 text to the narrow character set of the current C locale.
 #include <cwchar>
 
-#include "engine/text.h"
+#include "engine/support/text.h"
 
 namespace vemto {
 

@@ -1,12 +1,12 @@
-#include "engine/candidate_search.h"
+#include "engine/search/candidate_search.h"
 
 #include <cassert>
 #include <string>
 
-#include "engine/c_buffer.h"
-#include "engine/file_system.h"
-#include "engine/text.h"
-#include "engine/texts.h"
+#include "engine/support/c_buffer.h"
+#include "engine/support/file_system.h"
+#include "engine/support/text.h"
+#include "engine/support/texts.h"
 
 namespace vemto {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/s98.h"
+#include "engine/formats/s98.h"
 
 namespace vemto {
 

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "engine/c_buffer.h"
+#include "engine/support/c_buffer.h"
 
 #ifdef __linux__
 #include <sys/mman.h>

@@ -1,4 +1,4 @@
-#include "engine/file_system.h"
+#include "engine/support/file_system.h"
 
 #include <algorithm>
 #include <limits>
@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "engine/text.h"
+#include "engine/support/text.h"
 
 #ifdef _WIN32
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
-#include "engine/loop_finder.h"
+#include "engine/automatic/loop_finder.h"
 
 #include <algorithm>
 #include <array>
 
-#include "engine/c_buffer.h"
-#include "engine/event_table.h"
+#include "engine/support/c_buffer.h"
+#include "engine/search/event_table.h"
 
 namespace vemto {
 

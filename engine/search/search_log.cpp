@@ -1,9 +1,9 @@
-#include "engine/search_log.h"
+#include "engine/search/search_log.h"
 
 #include <algorithm>
 
-#include "engine/file_system.h"
-#include "engine/text.h"
+#include "engine/support/file_system.h"
+#include "engine/support/text.h"
 
 namespace vemto {
 

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "engine/s98.h"
-#include "engine/search_job.h"
+#include "engine/formats/s98.h"
+#include "engine/search/search_job.h"
 
 namespace vemto {
 

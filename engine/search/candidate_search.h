@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "engine/s98.h"
+#include "engine/formats/s98.h"
 
 namespace vemto {
 

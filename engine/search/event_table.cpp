@@ -1,9 +1,9 @@
-#include "engine/event_table.h"
+#include "engine/search/event_table.h"
 
 #include <cassert>
 #include <optional>
 
-#include "engine/command_stream.h"
+#include "engine/formats/command_stream.h"
 
 namespace vemto {
 

@@ -12,8 +12,8 @@
 #include <optional>
 #include <span>
 
-#include "engine/c_buffer.h"
-#include "engine/s98.h"
+#include "engine/support/c_buffer.h"
+#include "engine/formats/s98.h"
 
 namespace vemto {
 

@@ -1,9 +1,9 @@
-#include "engine/s98.h"
+#include "engine/formats/s98.h"
 
 #include <algorithm>
 
-#include "engine/byte_reader.h"
-#include "engine/texts.h"
+#include "engine/support/byte_reader.h"
+#include "engine/support/texts.h"
 
 namespace vemto {
 

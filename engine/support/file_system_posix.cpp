@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "engine/file_system.h"
+#include "engine/support/file_system.h"
 
 namespace vemto {
 

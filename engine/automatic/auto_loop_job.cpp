@@ -1,15 +1,15 @@
-#include "engine/auto_loop_job.h"
+#include "engine/automatic/auto_loop_job.h"
 
 #include <algorithm>
 
-#include "engine/c_buffer.h"
-#include "engine/candidate_search.h"
-#include "engine/event_table.h"
-#include "engine/loop_finder.h"
-#include "engine/search_log.h"
-#include "engine/sound_writes.h"
-#include "engine/text.h"
-#include "engine/texts.h"
+#include "engine/support/c_buffer.h"
+#include "engine/search/candidate_search.h"
+#include "engine/search/event_table.h"
+#include "engine/automatic/loop_finder.h"
+#include "engine/search/search_log.h"
+#include "engine/automatic/sound_writes.h"
+#include "engine/support/text.h"
+#include "engine/support/texts.h"
 
 namespace vemto {
 

@@ -8,10 +8,10 @@
 #include <span>
 #include <string>
 
-#include "engine/byte_reader.h"
-#include "engine/s98.h"
-#include "engine/text.h"
-#include "engine/texts.h"
+#include "engine/support/byte_reader.h"
+#include "engine/formats/s98.h"
+#include "engine/support/text.h"
+#include "engine/support/texts.h"
 
 namespace vemto {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/c_buffer.h"
+#include "engine/support/c_buffer.h"
 
 namespace vemto {
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/event_table.h"
-#include "engine/sound_writes.h"
+#include "engine/search/event_table.h"
+#include "engine/automatic/sound_writes.h"
 
 namespace vemto {
 
