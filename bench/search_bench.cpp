@@ -189,7 +189,8 @@ void BM_FindLoop(benchmark::State& state) {
     const uint32_t dump = testing::GetU32(file, 0x14);
     size_t writes = 0;
     for (auto _ : state) {
-        auto table = DecodeSoundWrites(file, dump, nullptr);
+        const Chip opna[] = {Chip::Opna};
+        auto table = DecodeSoundWrites(file, dump, opna, nullptr);
         const LoopSearch found = FindLoop(table->Writes(), table->endTicks, TickClock(10, 1000));
         if (found.outcome != LoopOutcome::Found) state.SkipWithError("no loop found");
         writes = table->count;

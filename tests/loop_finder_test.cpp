@@ -30,7 +30,8 @@ using testing::TempDir;
 using testing::WriteBytes;
 
 std::vector<SoundWrite> Decode(const std::vector<uint8_t>& file, uint32_t* endTicks = nullptr) {
-    auto table = DecodeSoundWrites(file, GetU32(file, 0x14), nullptr);
+    const Chip opna[] = {Chip::Opna};
+    auto table = DecodeSoundWrites(file, GetU32(file, 0x14), opna, nullptr);
     EXPECT_TRUE(table.has_value());
     if (!table) return {};
     if (endTicks != nullptr) *endTicks = table->endTicks;
@@ -296,11 +297,12 @@ TEST(CountAgreeingWrites, SameWritesWithinOneBandOfTicks) {
         {"drifting away", table({0, 10, 20, 30, 41, 52, 63, 74, 85}), 3},
         {"another write", table({0, 10, 20, 30, 40, 50, 60, 70, 80}, 5), 2},
     };
-    for (const Case& c : cases) EXPECT_EQ(CountAgreeingWrites(c.writes, 0, 3), c.agreeing) << c.what;
+    const TickClock millisecond(1, 1000);  // a band of 2 ticks
+    for (const Case& c : cases) EXPECT_EQ(CountAgreeingWrites(c.writes, 0, 3, millisecond), c.agreeing) << c.what;
     const auto writes = table({0, 10, 20, 30});
-    EXPECT_EQ(CountAgreeingWrites(writes, 3, 3), 0u);
-    EXPECT_EQ(CountAgreeingWrites(writes, 3, 0), 0u);
-    EXPECT_EQ(CountAgreeingWrites(writes, 0, 4), 0u);
+    EXPECT_EQ(CountAgreeingWrites(writes, 3, 3, millisecond), 0u);
+    EXPECT_EQ(CountAgreeingWrites(writes, 3, 0, millisecond), 0u);
+    EXPECT_EQ(CountAgreeingWrites(writes, 0, 4, millisecond), 0u);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/formats/vgm.h"
 #include "engine/support/c_buffer.h"
+#include "engine/support/inflate.h"
 #include "engine/search/candidate_search.h"
 #include "engine/search/event_table.h"
 #include "engine/automatic/loop_finder.h"
@@ -44,17 +46,60 @@ std::u16string LoopLine(uint32_t startMs, uint32_t endMs, std::u16string_view na
 
 }  // namespace
 
-SearchResult RunAutoLoopSearch(std::u16string_view inputPath, std::u16string_view outputBase, bool writeLog,
-                               ResultList& results) {
-    LoadedS98 loaded;
-    if (const auto refusal = LoadS98File(inputPath, loaded)) return {*refusal, false};
+namespace {
 
-    std::optional<SoundWriteTable> sound = DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, &results);
-    if (!sound) return {std::u16string(texts::kOutOfMemory), false};
+SearchResult Refuse(std::u16string_view text) { return {std::u16string(text), false}; }
+
+// The log of a VGM: every compared write with its time, offset and first three bytes.
+bool WriteLogOfVgmWrites(std::span<const uint8_t> bytes, std::span<const SoundWrite> writes, TickClock clock,
+                         std::u16string_view inputPath) {
+    CBuffer<PitchEvent> entries;
+    if (!entries.Allocate(writes.size())) return false;
+    const auto byteAt = [&](size_t at) { return at < bytes.size() ? bytes[at] : uint8_t(0); };
+    for (size_t i = 0; i < writes.size(); ++i) {
+        const uint32_t at = writes[i].offset;
+        entries.Span()[i] = PitchEvent{at, clock.Ms(writes[i].ticks), int8_t(byteAt(at)), int8_t(byteAt(size_t(at) + 1)),
+                                       int8_t(byteAt(size_t(at) + 2))};
+    }
+    WriteSearchLog(true, inputPath, entries.Span(), int32_t(std::min<size_t>(writes.size(), INT32_MAX)));
+    return true;
+}
+
+SearchResult FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputPath, std::u16string_view outputBase,
+                         bool writeLog, ResultList& results) {
+    const std::optional<VgmLayout> layout = ReadVgmLayout(bytes);
+    if (!layout) return Refuse(texts::kNotVgm);
+    std::optional<SoundWriteTable> sound = DecodeVgmSoundWrites(bytes, *layout, &results);
+    if (!sound) return Refuse(texts::kOutOfMemory);
+    const std::span<const SoundWrite> writes = sound->Writes();
+    const TickClock clock(1, kVgmSampleRate);
+    const LoopSearch search = FindLoop(writes, sound->endTicks, clock);
+    if (search.outcome == LoopOutcome::OutOfMemory) return Refuse(texts::kOutOfMemory);
+
+    SearchResult result{std::u16string(texts::kNoLoop), true};
+    if (search.outcome == LoopOutcome::Found) {
+        const SoundWrite& first = writes[search.loop.start];
+        const SoundWrite& second = writes[search.loop.start + search.loop.period];
+        const std::u16string name = std::u16string(outputBase) + u".loop.vgm";
+        results.Append(LoopLine(clock.Ms(first.ticks), clock.Ms(second.ticks), name));
+        const VgmLoopCut cut{second.offset, first.offset, second.ticks, second.ticks - first.ticks};
+        result = WriteVgmLoopFile(name, bytes, *layout, cut)
+                     ? SearchResult{std::u16string(texts::kLoopWritten), true}
+                     : SearchResult{std::u16string(texts::kCannotWrite) + FileNamePart(name), false};
+    }
+    if (writeLog && !WriteLogOfVgmWrites(bytes, writes, clock, inputPath)) return Refuse(texts::kOutOfMemory);
+    return result;
+}
+
+SearchResult FindS98Loop(LoadedS98& loaded, std::u16string_view inputPath, std::u16string_view outputBase,
+                         bool writeLog, ResultList& results) {
+    const std::vector<Chip> chips = ReadS98Chips(loaded.image);
+    std::optional<SoundWriteTable> sound = DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, &results);
+    if (!sound) return Refuse(texts::kOutOfMemory);
     const std::span<const SoundWrite> writes = sound->Writes();
     const TickClock clock(loaded.numerator, loaded.denominator);
     const LoopSearch search = FindLoop(writes, sound->endTicks, clock);
-    if (search.outcome == LoopOutcome::OutOfMemory) return {std::u16string(texts::kOutOfMemory), false};
+    if (search.outcome == LoopOutcome::OutOfMemory) return Refuse(texts::kOutOfMemory);
 
     SearchResult result{std::u16string(texts::kNoLoop), true};
     if (search.outcome == LoopOutcome::Found) {
@@ -67,8 +112,33 @@ SearchResult RunAutoLoopSearch(std::u16string_view inputPath, std::u16string_vie
                      ? SearchResult{std::u16string(texts::kLoopWritten), true}
                      : SearchResult{std::u16string(texts::kCannotWrite) + FileNamePart(name), false};
     }
-    if (writeLog && !WriteLogOfPitchWrites(loaded, inputPath)) return {std::u16string(texts::kOutOfMemory), false};
+    if (writeLog && !WriteLogOfPitchWrites(loaded, inputPath)) return Refuse(texts::kOutOfMemory);
     return result;
+}
+
+}  // namespace
+
+SearchResult RunAutoLoopSearch(std::u16string_view inputPath, std::u16string_view outputBase, bool writeLog,
+                               ResultList& results) {
+    LoadedS98 loaded;
+    if (const auto refusal = ReadInputFile(inputPath, loaded.file)) return Refuse(*refusal);
+    // The kind is told by the first bytes: gzip (VGZ), VGM, else S98.
+    if (HasGzipMagic(loaded.file.bytes.Span())) {
+        InflatedBytes inflated = InflateGzip(loaded.file.bytes.Span());
+        switch (inflated.status) {
+            case InflateStatus::Ok: break;
+            case InflateStatus::TooLarge: return Refuse(texts::kInflatedTooLarge);
+            case InflateStatus::Broken: return Refuse(texts::kBrokenGzip);
+            case InflateStatus::OutOfMemory: return Refuse(texts::kOutOfMemory);
+        }
+        loaded.file.bytes = std::move(inflated.bytes);  // the compressed bytes are let go
+        if (!HasVgmMagic(loaded.file.bytes.Span())) return Refuse(texts::kNotVgm);
+    }
+    if (HasVgmMagic(loaded.file.bytes.Span())) {
+        return FindVgmLoop(loaded.file.bytes.Span(), inputPath, outputBase, writeLog, results);
+    }
+    if (const auto refusal = AcceptS98(loaded, S98Acceptance::AnyDevices)) return Refuse(*refusal);
+    return FindS98Loop(loaded, inputPath, outputBase, writeLog, results);
 }
 
 }  // namespace vemto

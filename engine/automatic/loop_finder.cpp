@@ -13,7 +13,9 @@ namespace {
 // The time distances between the pairs of two runs seen so far, lowest and highest.
 class TimingBand {
 public:
-    // True, widening the band, when `distance` keeps it within kTimingBandTicks.
+    explicit TimingBand(uint32_t width) : width_(width) {}
+
+    // True, widening the band, when `distance` keeps it within its width.
     // Distances are tick differences modulo 2^32, close to one another.
     bool Admit(uint32_t distance) {
         if (empty_) {
@@ -23,13 +25,14 @@ public:
         }
         const uint32_t low = std::min(low_, distance);
         const uint32_t high = std::max(high_, distance);
-        if (high - low > kTimingBandTicks) return false;
+        if (high - low > width_) return false;
         low_ = low;
         high_ = high;
         return true;
     }
 
 private:
+    uint32_t width_;
     bool empty_ = true;
     uint32_t low_ = 0;
     uint32_t high_ = 0;
@@ -87,13 +90,23 @@ std::array<Period, kPeriodsPerAnchor> BestPeriods(std::span<const uint32_t> z, s
 class LoopSearcher {
 public:
     LoopSearcher(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock clock)
-        : writes_(writes), clock_(clock), endMs_(clock.Ms(endTicks)) {}
+        : writes_(writes), clock_(clock), band_(TimingBandTicks(clock)), endMs_(clock.Ms(endTicks)) {}
 
     LoopSearch Run() {
         const size_t n = writes_.size();
-        if (n < 4) return {};
-        // The song fell silent before the log ended: it does not loop.
-        if (endMs_ < MsAt(n - 1) || endMs_ - MsAt(n - 1) >= kSilentEndMs) return {};
+        if (n < 4 || endMs_ < MsAt(n - 1)) return {};
+        const uint32_t silentMs = endMs_ - MsAt(n - 1);
+        if (silentMs < kSilentEndMs) return Search();
+        // A long silence at the end: the log is taken to end at its last write,
+        // and loops only if the silence is a rest of the music.
+        endMs_ = MsAt(n - 1);
+        const LoopSearch search = Search();
+        return search.outcome != LoopOutcome::Found || IsRestOfTheMusic(search.loop, silentMs) ? search : LoopSearch{};
+    }
+
+private:
+    LoopSearch Search() {
+        const size_t n = writes_.size();
         CBuffer<uint32_t> z;
         if (!z.Allocate(n)) return {LoopOutcome::OutOfMemory, {}};
         size_t previousAnchor = n;
@@ -113,7 +126,17 @@ public:
         return found_ ? LoopSearch{LoopOutcome::Found, best_} : LoopSearch{};
     }
 
-private:
+    // Whether `silentMs` of silence after the last write is the rest that
+    // followed the same write in the pass before: the repetition reaches the
+    // last write, and the earlier pass went on no sooner than that.
+    bool IsRestOfTheMusic(const FoundLoop& loop, uint32_t silentMs) const {
+        const size_t last = writes_.size() - 1;
+        if (loop.start + loop.period + loop.pairs != writes_.size()) return false;
+        const size_t counterpart = last - loop.period;
+        const uint32_t restMs = MsAt(counterpart + 1) - MsAt(counterpart);
+        return uint64_t(restMs) + kTimingBandMs >= silentMs;
+    }
+
     uint32_t MsAt(size_t i) const { return clock_.Ms(writes_[i].ticks); }
 
     size_t FirstWriteAtOrAfter(uint32_t ms) const {
@@ -149,7 +172,7 @@ private:
     // Extends the runs `period` apart back and forth from the anchor, with one
     // timing band, and keeps the repetition if it is a loop and the best so far.
     void Consider(size_t anchor, size_t period) {
-        TimingBand band;
+        TimingBand band(band_);
         size_t back = 0;
         while (back < anchor - period && Agree(writes_, anchor - period - 1 - back, anchor - 1 - back, band)) ++back;
         size_t forward = 0;
@@ -175,6 +198,7 @@ private:
 
     std::span<const SoundWrite> writes_;
     TickClock clock_;
+    uint32_t band_;
     uint32_t endMs_;
     bool found_ = false;
     FoundLoop best_;
@@ -182,9 +206,11 @@ private:
 
 }  // namespace
 
-size_t CountAgreeingWrites(std::span<const SoundWrite> writes, size_t earlier, size_t later) {
+uint32_t TimingBandTicks(TickClock clock) { return std::max<uint32_t>(1, clock.TicksWithin(kTimingBandMs)); }
+
+size_t CountAgreeingWrites(std::span<const SoundWrite> writes, size_t earlier, size_t later, TickClock clock) {
     if (earlier >= later || later >= writes.size()) return 0;
-    TimingBand band;
+    TimingBand band(TimingBandTicks(clock));
     size_t count = 0;
     while (later + count < writes.size() && Agree(writes, earlier + count, later + count, band)) ++count;
     return count;

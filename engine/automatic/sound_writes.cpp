@@ -1,72 +1,122 @@
 #include "engine/automatic/sound_writes.h"
 
+#include <algorithm>
+
 #include "engine/formats/command_stream.h"
+#include "engine/formats/vgm_walk.h"
 
 namespace vemto {
 
 namespace {
 
-// Without room for every write the stream can hold: how many writes there are
-// (and the unknown command lines).
-struct CountingVisitor {
+uint64_t ChipWriteSymbol(uint8_t source, uint8_t port, uint8_t reg, uint8_t data) {
+    return uint64_t(source) << 24 | uint64_t(port) << 16 | uint64_t(reg) << 8 | data;
+}
+
+// A command's bytes as one number: exact up to eight bytes (the command byte,
+// never 0, leads, so lengths cannot be confused); longer ones (a DAC stream
+// start) hashed, under their command byte.
+uint64_t CommandSymbol(std::span<const uint8_t> bytes) {
+    uint64_t value = 0;
+    if (bytes.size() <= 8) {
+        for (const uint8_t b : bytes) value = value << 8 | b;
+        return value;
+    }
+    value = 0xCBF29CE484222325u;  // FNV-1a
+    for (const uint8_t b : bytes) value = (value ^ b) * 0x100000001B3u;
+    return (value >> 8) | uint64_t(bytes[0]) << 56;
+}
+
+// Collects the writes of either format into the table (or only counts them).
+struct Collector {
+    Collector(std::span<SoundWrite> room, UnknownCommandLines* lines) : writes(room), unknown(lines) {}
+
+    std::span<SoundWrite> writes;  // empty when only counting
     UnknownCommandLines* unknown = nullptr;
     size_t count = 0;
-
-    void OnWrite(size_t, uint8_t port, uint8_t reg, uint8_t) {
-        if (!IsTimerRegister(port, reg)) ++count;
-    }
-    void OnTicks(uint32_t) {}
-    void OnUnknown(uint8_t command) {
-        if (unknown != nullptr) unknown->Report(command);
-    }
-};
-
-// The writes, placed (and the unknown command lines, when no count came first).
-struct FillingVisitor {
-    std::span<SoundWrite> writes;
-    UnknownCommandLines* unknown = nullptr;
-    size_t filled = 0;
     uint32_t ticks = 0;
+    TimerFilter filter;
 
-    void OnWrite(size_t at, uint8_t port, uint8_t reg, uint8_t data) {
-        if (IsTimerRegister(port, reg) || filled == writes.size()) return;
-        writes[filled++] = SoundWrite{uint32_t(at), ticks, uint32_t(port) << 16 | uint32_t(reg) << 8 | data};
+    void Add(size_t at, uint64_t symbol) {
+        if (count < writes.size()) writes[count] = SoundWrite{uint32_t(at), ticks, symbol};
+        ++count;
     }
-    void OnTicks(uint32_t n) { ticks += n; }
+    void OnChipWrite(size_t at, uint8_t source, Chip chip, uint8_t port, uint8_t reg, uint8_t data) {
+        if (const auto kept = filter.Keep(source, chip, port, reg, data)) {
+            Add(at, ChipWriteSymbol(source, port, reg, *kept));
+        }
+    }
+    void OnCommand(size_t at, std::span<const uint8_t> bytes) { Add(at, CommandSymbol(bytes)); }
+    void OnWait(uint32_t n) { ticks += n; }
     void OnUnknown(uint8_t command) {
         if (unknown != nullptr) unknown->Report(command);
     }
 };
 
-}  // namespace
+// The S98 walk's writes, with the chip each command byte writes to.
+struct S98Collector {
+    Collector& collector;
+    std::span<const Chip> chips;
 
-bool IsTimerRegister(uint8_t port, uint8_t reg) { return port == 0 && reg >= 0x24 && reg <= 0x27; }
+    void OnWrite(size_t at, uint8_t command, uint8_t reg, uint8_t data) {
+        collector.OnChipWrite(at, command, chips[command / 2], command % 2, reg, data);
+    }
+    void OnTicks(uint32_t n) { collector.OnWait(n); }
+    void OnUnknown(uint8_t command) { collector.OnUnknown(command); }
+};
 
-std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
-                                                 ResultList* unknownLines) {
-    const size_t start = std::min<size_t>(dumpOffset, bytes.size());
+// One walk into room for every write the stream can hold (`perWrite` bytes the
+// shortest); only what is filled is touched. Else a counting walk, which
+// reports the unknown commands, sizes the table.
+template <class Walk>
+std::optional<SoundWriteTable> Decode(size_t streamBytes, size_t perWrite, ResultList* unknownLines, Walk&& walk) {
     std::optional<UnknownCommandLines> unknown;
     if (unknownLines != nullptr) unknown.emplace(*unknownLines);
     UnknownCommandLines* reporting = unknown ? &*unknown : nullptr;
     SoundWriteTable table;
-    // One walk into room for every write the stream can hold (3 bytes each);
-    // only what is filled is touched. Else a counting walk, which reports the
-    // unknown commands, sizes the table.
-    if (!table.writes.Allocate((bytes.size() - start) / 3)) {
-        CountingVisitor counting{reporting};
-        WalkCommandStream(bytes, start, counting);
+    if (!table.writes.Allocate(streamBytes / perWrite)) {
+        Collector counting({}, reporting);
+        walk(counting);
         reporting = nullptr;
         if (!table.writes.Allocate(counting.count)) {
             if (unknown) unknown->Finish();
             return std::nullopt;
         }
     }
-    FillingVisitor filling{table.writes.Span(), reporting};
-    WalkCommandStream(bytes, start, filling);
+    Collector filling(table.writes.Span(), reporting);
+    walk(filling);
     if (unknown) unknown->Finish();
-    table.count = filling.filled;
+    table.count = std::min(filling.count, table.writes.Count());
     table.endTicks = filling.ticks;
     return table;
+}
+
+}  // namespace
+
+std::optional<uint8_t> TimerFilter::Keep(uint8_t source, Chip chip, uint8_t port, uint8_t reg, uint8_t data) {
+    const RegisterRule rule = TimerRegisterRule(chip, port, reg);
+    if (!rule.timer) return data;
+    const uint8_t bits = data & rule.musicBits;
+    if (rule.musicBits == 0 || bits == musicBits_[source]) return std::nullopt;
+    musicBits_[source] = bits;
+    return bits;
+}
+
+std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
+                                                 std::span<const Chip> chips, ResultList* unknownLines) {
+    const size_t start = std::min<size_t>(dumpOffset, bytes.size());
+    const uint8_t writeCommands = uint8_t(std::min(chips.size(), kMaxS98Devices) * 2);
+    return Decode(bytes.size() - start, 3, unknownLines, [&](Collector& collector) {
+        S98Collector s98{collector, chips};
+        WalkCommandStream(bytes, start, s98, writeCommands);
+    });
+}
+
+std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout,
+                                                    ResultList* unknownLines) {
+    // The shortest write is two bytes (0x50 dd); a 0x8n DAC write is one byte.
+    return Decode(bytes.size() - std::min<size_t>(layout.dataStart, bytes.size()), 1, unknownLines,
+                  [&](Collector& collector) { WalkVgmStream(bytes, layout, collector); });
 }
 
 }  // namespace vemto

@@ -1,28 +1,26 @@
 #pragma once
-// The writes that shape the sound: every register write of the stream except
-// those to the timer registers, with its offset and tick time. The automatic
-// loop search compares these.
-//
-// Register map of what is left out (OPN/OPNA, port 0):
-//   0x24-0x25  timer A period     drivers rewrite these on every interrupt, and
-//   0x26       timer B period     how often differs between two passes of the
-//   0x27       timer control      same music, so they say nothing about it
+// The writes that shape the sound: every write of the stream except those to
+// the chips' timer registers (chips.h), with its offset and tick time. The
+// automatic loop search compares these, for S98 and VGM logs alike.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 
-#include "engine/support/c_buffer.h"
+#include "engine/formats/chips.h"
 #include "engine/formats/s98.h"
+#include "engine/formats/vgm.h"
+#include "engine/support/c_buffer.h"
 
 namespace vemto {
 
 struct SoundWrite {
     uint32_t offset;  // file offset of the write's command byte
-    uint32_t ticks;   // ticks before the write, modulo 2^32
-    uint32_t symbol;  // port << 16 | register << 8 | data: what two passes must agree on
+    uint32_t ticks;   // ticks (VGM: samples) before the write, modulo 2^32
+    uint64_t symbol;  // what two passes must agree on: the write's target and data
 };
-static_assert(sizeof(SoundWrite) == 12);
+static_assert(sizeof(SoundWrite) == 16);
 
 struct SoundWriteTable {
     CBuffer<SoundWrite> writes;  // the first `count` are filled
@@ -32,13 +30,28 @@ struct SoundWriteTable {
     std::span<const SoundWrite> Writes() const { return writes.Span().first(count); }
 };
 
-// True for the timer registers, port 0, 0x24-0x27.
-bool IsTimerRegister(uint8_t port, uint8_t reg);
+// Decides which writes take part in the comparison and by what data: a timer
+// register's write only when it changes the register's music bits (compared by
+// those bits), every other write by its data.
+class TimerFilter {
+public:
+    // The data to compare a write by, or nothing for a write that is left out.
+    // `source` names the chip instance and port (the command byte).
+    std::optional<uint8_t> Keep(uint8_t source, Chip chip, uint8_t port, uint8_t reg, uint8_t data);
 
-// Decodes the stream that starts at `dumpOffset` into its sound-shaping writes,
-// in stream order. With `unknownLines`, unknown command bytes are reported there
-// as the ordinary search reports them. Nothing when the table cannot be allocated.
+private:
+    std::array<uint8_t, 256> musicBits_{};  // by source, as the chip starts: 0
+};
+
+// Decodes the S98 stream that starts at `dumpOffset` into its sound-shaping
+// writes, in stream order; command byte device × 2 + port writes to `chips`.
+// With `unknownLines`, unknown command bytes are reported there as the
+// ordinary search reports them. Nothing when the table cannot be allocated.
 std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
-                                                 ResultList* unknownLines);
+                                                 std::span<const Chip> chips, ResultList* unknownLines);
+
+// The same for a VGM stream; ticks are samples.
+std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout,
+                                                    ResultList* unknownLines);
 
 }  // namespace vemto

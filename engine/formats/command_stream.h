@@ -30,26 +30,27 @@ inline bool ReadTickCount(ByteReader& reader, uint32_t& value) {
     }
 }
 
-// Walks the commands from `start`: OnWrite(offset, port, reg, data) for each
-// register write, OnTicks(n) for each wait, OnUnknown(byte) for each unknown
-// command byte (passed over one byte at a time). The end of the bytes, and a
-// command that it cuts short, end the walk like an end marker.
+// Walks the commands from `start`: OnWrite(offset, command, reg, data) for
+// each register write (command bytes below `writeCommands`: device × 2 + port;
+// the ordinary search knows one device), OnTicks(n) for each wait,
+// OnUnknown(byte) for each unknown command byte (passed over one byte at a
+// time). The end of the bytes, and a command that it cuts short, end the walk
+// like an end marker.
 template <class Visitor>
-void WalkCommandStream(std::span<const uint8_t> bytes, size_t start, Visitor& visitor) {
+void WalkCommandStream(std::span<const uint8_t> bytes, size_t start, Visitor& visitor, uint8_t writeCommands = 2) {
     ByteReader reader(bytes, start);
     for (;;) {
         const size_t at = reader.Offset();
         uint8_t command = 0;
         if (!reader.ReadU8(command)) return;
+        if (command < writeCommands) {
+            uint8_t reg = 0;
+            uint8_t data = 0;
+            if (!reader.ReadU8(reg) || !reader.ReadU8(data)) return;
+            visitor.OnWrite(at, command, reg, data);
+            continue;
+        }
         switch (S98Command(command)) {
-            case S98Command::WritePort0:
-            case S98Command::WritePort1: {
-                uint8_t reg = 0;
-                uint8_t data = 0;
-                if (!reader.ReadU8(reg) || !reader.ReadU8(data)) return;
-                visitor.OnWrite(at, command, reg, data);
-                break;
-            }
             case S98Command::WaitOneTick:
                 visitor.OnTicks(1);
                 break;

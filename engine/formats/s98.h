@@ -10,14 +10,19 @@
 //   0x10  tag offset        version 3 only; 0 means no tag
 //   0x14  dump-data offset  first command of the stream
 //   0x18  loop offset       rewritten in every candidate file
-//   0x1C  device count      version 3: 0 or 1 accepted
-//   0x20  first device type version 3 with one device: 1, 2, 4 or 15
+//   0x1C  device count      version 3: 0 or 1 accepted by the ordinary search
+//   0x20  device list       version 3: 16 bytes a device (type, clock, pan,
+//                           reserved); the first type 1, 2, 4 or 15 for the
+//                           ordinary search, any list for the automatic mode
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "engine/formats/chips.h"
 
 namespace vemto {
 
@@ -43,6 +48,27 @@ enum class S98Command : uint8_t {
     WaitOneTick = 0xFF,
 };
 
+// Device types of a version 3 device list.
+enum class S98DeviceType : uint32_t {
+    None = 0,  // no device: the entry is passed over
+    Psg = 1,   // YM2149
+    Opn = 2,   // YM2203
+    Opn2 = 3,  // YM2612
+    Opna = 4,  // YM2608
+    Opm = 5,   // YM2151
+    Opll = 6,  // YM2413
+    Opl = 7,   // YM3526
+    Opl2 = 8,  // YM3812
+    Opl3 = 9,  // YMF262
+    PsgAy = 15,  // AY-3-8910
+    Dcsg = 16,   // SN76489
+};
+
+inline constexpr uint32_t kDeviceListOffset = 0x20;
+inline constexpr uint32_t kDeviceEntrySize = 16;
+// Command bytes 0x00-0xFB are writes (device × 2 + port): at most 126 devices.
+inline constexpr size_t kMaxS98Devices = 126;
+
 // The whole input file in one buffer; `size` is the buffer's length.
 struct S98Image {
     std::span<uint8_t> bytes;
@@ -52,6 +78,17 @@ struct S98Image {
 // Applies the acceptance rules in order (magic, version, header length, devices);
 // returns the refusal text, or nothing for an accepted image.
 std::optional<std::u16string_view> CheckS98Image(const S98Image& image);
+
+// The automatic mode's acceptance: magic, version 1 or 3, header length, and a
+// device list that lies inside the file, whatever devices it names; returns
+// the refusal text, or nothing for an accepted image.
+std::optional<std::u16string_view> CheckS98ImageForAnyDevices(const S98Image& image);
+
+// The chips of an accepted image, in the order their command bytes number
+// them (device × 2 + port): one OPNA for version 1 and for a version 3 file
+// with no device; else the listed devices with NONE entries passed over (a
+// type S98 does not define is a chip of unknown kind), at most kMaxS98Devices.
+std::vector<Chip> ReadS98Chips(const S98Image& image);
 
 // Reads the version character; nothing when the file is shorter than 4 bytes.
 std::optional<uint8_t> ReadVersion(const S98Image& image);

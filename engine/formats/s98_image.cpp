@@ -63,4 +63,52 @@ std::optional<std::u16string_view> CheckS98Image(const S98Image& image) {
     return std::nullopt;
 }
 
+std::optional<std::u16string_view> CheckS98ImageForAnyDevices(const S98Image& image) {
+    if (image.size < 4 || image.bytes.size() < 4 || !std::equal(kMagic, kMagic + 3, image.bytes.begin())) {
+        return texts::kNotS98;
+    }
+    const uint8_t version = image.bytes[kVersionOffset];
+    if (version == '1') return image.size < kVersion1HeaderSize ? std::optional(texts::kNotS98) : std::nullopt;
+    if (version != '3') return texts::kUnsupportedVersion;
+    const auto devices = ReadHeaderField(image, S98Field::DeviceCount);
+    if (image.size < kVersion3HeaderSize || !devices) return texts::kNotS98;
+    // The whole list lies inside the file.
+    if (uint64_t(kDeviceListOffset) + uint64_t(*devices) * kDeviceEntrySize > image.bytes.size()) return texts::kNotS98;
+    return std::nullopt;
+}
+
+namespace {
+
+Chip ChipOfDeviceType(uint32_t type) {
+    switch (S98DeviceType(type)) {
+        case S98DeviceType::Psg:
+        case S98DeviceType::PsgAy: return Chip::Psg;
+        case S98DeviceType::Opn: return Chip::Opn;
+        case S98DeviceType::Opn2: return Chip::Opn2;
+        case S98DeviceType::Opna: return Chip::Opna;
+        case S98DeviceType::Opm: return Chip::Opm;
+        case S98DeviceType::Opll: return Chip::Opll;
+        case S98DeviceType::Opl: return Chip::Opl;
+        case S98DeviceType::Opl2: return Chip::Opl2;
+        case S98DeviceType::Opl3: return Chip::Opl3;
+        case S98DeviceType::Dcsg: return Chip::Dcsg;
+        default: return Chip::Unknown;  // includes four-letter codes such as "OPZ ", "SCC "
+    }
+}
+
+}  // namespace
+
+std::vector<Chip> ReadS98Chips(const S98Image& image) {
+    const auto devices = ReadVersion(image) == uint8_t('3') ? ReadHeaderField(image, S98Field::DeviceCount)
+                                                           : std::optional<uint32_t>();
+    if (!devices || *devices == 0) return {Chip::Opna};
+    std::vector<Chip> chips;
+    for (uint32_t i = 0; i < *devices && chips.size() < kMaxS98Devices; ++i) {
+        const auto type = LoadU32LE(image.bytes, kDeviceListOffset + size_t(i) * kDeviceEntrySize);
+        if (!type) break;
+        if (*type != uint32_t(S98DeviceType::None)) chips.push_back(ChipOfDeviceType(*type));
+    }
+    return chips;
+}
+
 }  // namespace vemto

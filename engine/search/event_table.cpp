@@ -122,6 +122,13 @@ TickClock::TickClock(uint32_t numerator, uint32_t denominator) : numerator_(nume
     }
 }
 
+uint32_t TickClock::TicksWithin(uint32_t ms) const {
+    const uint64_t perTick = uint64_t(numerator_) * 1000u;  // a tick is perTick / denominator ms
+    if (perTick == 0) return UINT32_MAX;
+    const uint64_t ticks = uint64_t(ms) * denominator_ / perTick;
+    return ticks > UINT32_MAX ? UINT32_MAX : uint32_t(ticks);
+}
+
 uint32_t TicksToMs(uint32_t ticks, uint32_t numerator, uint32_t denominator) {
     assert(denominator != 0);
     uint64_t product = uint64_t(ticks) * uint64_t(numerator);

@@ -98,6 +98,8 @@ public:
         if (msPerTick_) return uint32_t(uint64_t(ticks) * *msPerTick_);
         return TicksToMs(ticks, numerator_, denominator_);
     }
+    // The whole ticks that fit in `ms` milliseconds (rounded down).
+    uint32_t TicksWithin(uint32_t ms) const;
 
 private:
     uint32_t numerator_;

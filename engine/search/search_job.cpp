@@ -38,7 +38,7 @@ public:
         const size_t earlier = IndexAt(loopTarget);
         const size_t later = IndexAt(cut);
         if (later >= writes_.size()) return;
-        const size_t agreeing = CountAgreeingWrites(writes_, earlier, later);
+        const size_t agreeing = CountAgreeingWrites(writes_, earlier, later, clock_);
         const uint32_t loopMs = MsAt(earlier);
         const uint32_t matchMs = agreeing == 0 ? 0 : MsAt(later + agreeing - 1) - MsAt(later);
         results_.Append(std::u16string(texts::kRatingLoopStart) + ClockText(loopMs) +
@@ -72,19 +72,25 @@ private:
 
 }  // namespace
 
-std::optional<std::u16string> LoadS98File(std::u16string_view inputPath, LoadedS98& loaded) {
-    loaded.file = ReadWholeFile(inputPath);
-    switch (loaded.file.status) {
+std::optional<std::u16string> ReadInputFile(std::u16string_view inputPath, FileContents& file) {
+    file = ReadWholeFile(inputPath);
+    switch (file.status) {
         case ReadStatus::Ok:
-            break;
+            return std::nullopt;
         case ReadStatus::CannotOpen:
             return std::u16string(texts::kCannotOpen) + FileNamePart(inputPath);
         case ReadStatus::TooLarge:
         case ReadStatus::OutOfMemory:
-            return std::u16string(texts::kOutOfMemory);
+            break;
     }
+    return std::u16string(texts::kOutOfMemory);
+}
+
+std::optional<std::u16string> AcceptS98(LoadedS98& loaded, S98Acceptance acceptance) {
     loaded.image = S98Image{loaded.file.bytes.Span(), int32_t(loaded.file.bytes.Count())};
-    if (const auto refusal = CheckS98Image(loaded.image)) return std::u16string(*refusal);
+    const auto refusal = acceptance == S98Acceptance::Ordinary ? CheckS98Image(loaded.image)
+                                                               : CheckS98ImageForAnyDevices(loaded.image);
+    if (refusal) return std::u16string(*refusal);
     // Present on every accepted image: the header checks cover these fields.
     const uint32_t numerator = ReadHeaderField(loaded.image, S98Field::TimerNumerator).value_or(0);
     const uint32_t denominator = ReadHeaderField(loaded.image, S98Field::TimerDenominator).value_or(0);
@@ -92,6 +98,11 @@ std::optional<std::u16string> LoadS98File(std::u16string_view inputPath, LoadedS
     loaded.denominator = denominator == 0 ? kDefaultDenominator : denominator;
     loaded.dumpOffset = ReadHeaderField(loaded.image, S98Field::DumpDataOffset).value_or(0);
     return std::nullopt;
+}
+
+std::optional<std::u16string> LoadS98File(std::u16string_view inputPath, LoadedS98& loaded) {
+    if (auto refusal = ReadInputFile(inputPath, loaded.file)) return refusal;
+    return AcceptS98(loaded, S98Acceptance::Ordinary);
 }
 
 SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view outputBase,
@@ -148,7 +159,7 @@ SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view ou
     std::optional<SoundWriteTable> sound;
     std::optional<CandidateRater> rater;
     if (settings.rateCandidates) {
-        sound = DecodeSoundWrites(image.bytes, loaded.dumpOffset, nullptr);
+        sound = DecodeSoundWrites(image.bytes, loaded.dumpOffset, ReadS98Chips(image), nullptr);
         if (!sound) return Refuse(texts::kOutOfMemory);
         rater.emplace(sound->Writes(), TickClock(loaded.numerator, loaded.denominator), results);
     }

@@ -25,9 +25,21 @@ struct LoadedS98 {
     uint32_t dumpOffset = 0;
 };
 
-// Reads the file at `inputPath` whole and applies the acceptance rules; returns
-// the refusal text (cannot open, out of memory, not S98, version, devices), or
-// nothing when `loaded` holds an accepted image.
+// Reads the file at `inputPath` whole into `file`; returns the refusal text
+// (cannot open, out of memory), or nothing when it was read.
+std::optional<std::u16string> ReadInputFile(std::u16string_view inputPath, FileContents& file);
+
+enum class S98Acceptance {
+    Ordinary,    // version 1, or 3 with no device or one OPNA, OPN or PSG
+    AnyDevices,  // version 1 or 3 with any device list (the automatic mode)
+};
+
+// Applies the acceptance rules to the bytes in `loaded.file` and reads the
+// header fields the jobs use; returns the refusal text (not S98, version,
+// devices), or nothing when `loaded` holds an accepted image.
+std::optional<std::u16string> AcceptS98(LoadedS98& loaded, S98Acceptance acceptance);
+
+// ReadInputFile and AcceptS98 with the ordinary search's rules.
 std::optional<std::u16string> LoadS98File(std::u16string_view inputPath, LoadedS98& loaded);
 
 // Loads the S98 file at `inputPath`, checks it, builds its event table, writes

@@ -39,4 +39,9 @@ inline constexpr std::u16string_view kLoopWritten = u"ループ付きのファ�
 inline constexpr std::u16string_view kNoLoop = u"ループが見つかりませんでした";
 inline constexpr std::u16string_view kCannotWrite = u"ファイルを出力できませんでした:";  // + file-name part
 
+// VGM and VGZ input of the automatic mode.
+inline constexpr std::u16string_view kNotVgm = u"vgmファイルではありません";
+inline constexpr std::u16string_view kInflatedTooLarge = u"展開後のデータが大きすぎます";
+inline constexpr std::u16string_view kBrokenGzip = u"圧縮データが壊れています";
+
 }  // namespace vemto::texts
