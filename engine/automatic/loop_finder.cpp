@@ -90,7 +90,8 @@ std::array<Period, kPeriodsPerAnchor> BestPeriods(std::span<const uint32_t> z, s
 class LoopSearcher {
 public:
     LoopSearcher(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock clock)
-        : writes_(writes), clock_(clock), band_(TimingBandTicks(clock)), endMs_(clock.Ms(endTicks)) {}
+        : writes_(writes), clock_(clock), band_(TimingBandTicks(clock)), logEndMs_(clock.Ms(endTicks)),
+          endMs_(logEndMs_) {}
 
     LoopSearch Run() {
         const size_t n = writes_.size();
@@ -189,7 +190,12 @@ private:
         if (loop.pairs == 0) return false;
         const uint32_t startMs = MsAt(loop.start);
         const uint32_t bodyMs = MsAt(loop.start + loop.period) - startMs;
-        const uint32_t coveredMs = MsAt(loop.start + loop.pairs - 1) - startMs;
+        uint32_t coveredMs = MsAt(loop.start + loop.pairs - 1) - startMs;
+        // A repetition that reaches the last write went on to the end of the
+        // log: a body that ends in a long rest is covered through the rest.
+        if (loop.start + loop.period + loop.pairs == writes_.size()) {
+            coveredMs = std::max(coveredMs, logEndMs_ - MsAt(loop.start + loop.period));
+        }
         const uint32_t lastRepeatMs = MsAt(loop.start + loop.period + loop.pairs - 1);
         return bodyMs >= kMinimumBodyMs &&
                uint64_t(coveredMs) * kCoverageDenominator >= uint64_t(bodyMs) * kCoverageNumerator &&
@@ -199,7 +205,8 @@ private:
     std::span<const SoundWrite> writes_;
     TickClock clock_;
     uint32_t band_;
-    uint32_t endMs_;
+    uint32_t logEndMs_;  // the end of the log
+    uint32_t endMs_;     // where the search takes it to end: its last write, after a long silence
     bool found_ = false;
     FoundLoop best_;
 };

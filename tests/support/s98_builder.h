@@ -26,6 +26,7 @@ public:
     static S98Builder Version3(std::initializer_list<uint32_t> deviceTypes = {}) {
         return S98Builder('3', std::vector<uint32_t>(deviceTypes));
     }
+    static S98Builder Version3(const std::vector<uint32_t>& deviceTypes) { return S98Builder('3', deviceTypes); }
 
     S98Builder& Timer(uint32_t numerator, uint32_t denominator) {
         PutU32(bytes_, 0x04, numerator);
