@@ -338,7 +338,8 @@ TEST(IsLogFileName, LogsButNotVemtosOwnOutputs) {
         {u"song.s98.0000.s98", false}, {u"song.s98.12345.s98", false}, {u"song.s98.loop.s98", false},
         {u"song.vgm.loop.vgm", false}, {u"song.s98.LOOP.S98", false}, {u"song.s98.log", false},
         {u"song.txt", false},         {u"s98", false},               {u"song.s98.tmp", false},
-        {u"x.0000.s98", false},
+        {u"x.0000.s98", false},       {u"song.vgm", true},           {u"song.VGZ", true},
+        {u"song.vgz.loop.vgm", false}, {u"song.vgm.0000.s98", false},  {u"song.vgm.log", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsLogFileName(c.name), c.log) << ToUtf8(c.name);
 }

@@ -135,7 +135,7 @@ bool IsCandidateFileName(std::u16string_view name) {
 }
 
 // The name's extension among the logs the automatic mode reads.
-constexpr std::u16string_view kLogExtensions[] = {u".s98"};
+constexpr std::u16string_view kLogExtensions[] = {u".s98", u".vgm", u".vgz"};
 // The automatic mode's own outputs.
 constexpr std::u16string_view kLoopFileTails[] = {u".loop.s98", u".loop.vgm"};
 

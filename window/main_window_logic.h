@@ -74,7 +74,7 @@ DropReport OnDropFiles(WindowControls& controls, const DroppedFiles& files);
 DropReport FindLoopsInFiles(WindowControls& controls, const DroppedFiles& files);
 
 // Whether a file met inside a dropped folder is a log for the automatic mode:
-// its name ends in ".s98" (in any case) and it is none of vemto's own outputs
+// its name ends in ".s98", ".vgm" or ".vgz" (in any case) and it is none of vemto's own outputs
 // (NAME.NNNN.s98, NAME.loop.s98, NAME.loop.vgm), so that a second run over a
 // folder does not loop its loop files.
 bool IsLogFileName(std::u16string_view fileName);
