@@ -2,15 +2,20 @@
 // counts exactly what the filling pass writes, every entry is a whole register
 // write inside the file at its time, the one-walk decoding gives the same
 // entries and lines (a prefix of them when it stops at a window's end), and
-// the lookup returns an index within the table.
+// the lookup returns an index within the table. The automatic mode's decoding
+// of S98 (any device list) and VGM, and the gzip inflater, on the same bytes:
+// every write inside the file, in stream order, nothing past a bound.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <vector>
 
+#include "engine/automatic/sound_writes.h"
 #include "engine/formats/command_stream.h"
+#include "engine/formats/vgm.h"
 #include "engine/search/event_table.h"
+#include "engine/support/inflate.h"
 
 namespace {
 
@@ -42,6 +47,39 @@ uint32_t TimeOfWriteAt(const std::vector<uint8_t>& file, uint32_t dump, uint32_t
 }
 
 }  // namespace
+
+// The sound-shaping writes lie inside the file, in stream order.
+void CheckSoundWrites(const std::optional<vemto::SoundWriteTable>& table, size_t fileSize) {
+    if (!table) return;
+    uint32_t previous = 0;
+    for (const vemto::SoundWrite& w : table->Writes()) {
+        if (w.offset >= fileSize || w.offset < previous) std::abort();
+        previous = w.offset;
+    }
+}
+
+void CheckAutomaticDecoding(std::vector<uint8_t>& file) {
+    vemto::S98Image image{file, int32_t(file.size())};
+    if (!vemto::CheckS98ImageForAnyDevices(image)) {
+        const std::vector<vemto::Chip> chips = vemto::ReadS98Chips(image);
+        if (chips.size() > vemto::kMaxS98Devices) std::abort();
+        const uint32_t dump = vemto::ReadHeaderField(image, vemto::S98Field::DumpDataOffset).value_or(0);
+        Lines lines;
+        CheckSoundWrites(vemto::DecodeSoundWrites(file, dump, chips, &lines), file.size());
+        if (lines.lines.size() > vemto::kUnknownCommandLinesShown + 1) std::abort();
+    }
+    if (const auto layout = vemto::ReadVgmLayout(file)) {
+        const bool tagOutside = layout->gd3 && layout->gd3->data() + layout->gd3->size() > file.data() + file.size();
+        if (layout->dataStart > file.size() || tagOutside) std::abort();
+        CheckSoundWrites(vemto::DecodeVgmSoundWrites(file, *layout, nullptr), file.size());
+    }
+    if (vemto::HasGzipMagic(file)) {
+        constexpr size_t kLimit = 1 << 20;
+        const vemto::InflatedBytes inflated = vemto::InflateGzip(file, kLimit);
+        if (inflated.status != vemto::InflateStatus::Ok && inflated.bytes.Count() != 0) std::abort();
+        if (inflated.bytes.Count() > kLimit) std::abort();
+    }
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return -1;
@@ -104,5 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t index = vemto::FindEventAtTime(std::span(table).first(size_t(count)), target, count);
         if (index < 0 || index > count) std::abort();
     }
+    CheckAutomaticDecoding(file);
     return 0;
 }

@@ -103,6 +103,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (target >= bytes.size()) std::abort();
     }
 
+    // A VGM loop file: its end-of-file field is its size, its loop offset lies
+    // inside it, before the end command that ends its stream.
+    const auto vgmLoopFile = ScratchFolder() / "song.s98.loop.vgm";
+    if (std::filesystem::exists(vgmLoopFile)) {
+        const std::vector<uint8_t> bytes = ReadAll(vgmLoopFile);
+        if (!automatic || bytes.size() < 0x40) std::abort();
+        const auto field = [&](size_t at) {
+            return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+                   uint32_t(bytes[at + 3]) << 24;
+        };
+        if (field(0x04) != bytes.size() - 4 || uint64_t(field(0x1C)) + 0x1C >= bytes.size()) std::abort();
+    }
+
     // The log flag changes nothing but the log: the same text, lines and
     // candidate files without it (the table then stops at the window's end).
     if (!automatic) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/chip_log.h"
+#include "tests/support/gzip.h"
 #include "tests/support/loop_log.h"
 #include "tests/support/s98_builder.h"
 
@@ -65,6 +67,35 @@ int main(int argc, char** argv) {
         const auto bytes = log.Finish();
         job.insert(job.end(), bytes.begin(), bytes.end());
         Save(dir / "search_job" / "auto-loop", job);
+    }
+    // search_job in the automatic mode: two chips as a multi-device S98, as a
+    // VGM and as a VGZ, each with a short body that repeats.
+    {
+        using namespace vemto::testing;
+        const std::vector<LogChip> chips = {LogChip::Opm, LogChip::Dcsg};
+        const Music intro = ChipMusic(chips, 1, 3, true);
+        const Music body = ChipMusic(chips, 2, 12);
+        S98ChipSink s98(chips, 1, 1000);
+        VgmChipSink vgm(chips);
+        ChipLogPlayer<S98ChipSink> s98Player(s98, chips, 1.0, 16.7);
+        ChipLogPlayer<VgmChipSink> vgmPlayer(vgm, chips, 44.1, 16.7);
+        for (const Music* music : {&intro, &body, &body}) {
+            s98Player.Play(*music);
+            vgmPlayer.Play(*music);
+        }
+        s98Player.Finish();
+        vgmPlayer.Finish();
+        const std::vector<uint8_t> vgmBytes = vgm.Finish();
+        const std::vector<std::pair<const char*, std::vector<uint8_t>>> logs = {
+            {"auto-multi-device", s98.Finish()}, {"auto-vgm", vgmBytes}, {"auto-vgz", Gzip(vgmBytes)}};
+        for (const auto& [name, bytes] : logs) {
+            std::vector<uint8_t> job = {0x02, 0x03, 0x09, 0x03};
+            job.insert(job.end(), bytes.begin(), bytes.end());
+            Save(dir / "search_job" / name, job);
+            std::vector<uint8_t> decoding = {0x09, 0x00, 0x00};
+            decoding.insert(decoding.end(), bytes.begin(), bytes.end());
+            Save(dir / "decoding" / name, decoding);
+        }
     }
     // Box bits, then NUL-separated field texts and arguments.
     static constexpr char kAllBoxes[] = "\x0F" "30\0" "2\0" "3\0" "-s\0" "30\0" "-o\0" "a.s98";

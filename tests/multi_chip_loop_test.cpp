@@ -17,6 +17,7 @@
 #include "engine/formats/vgm.h"
 #include "engine/support/inflate.h"
 #include "tests/support/chip_log.h"
+#include "tests/support/gzip.h"
 #include "tests/support/test_support.h"
 
 namespace vemto {
@@ -26,6 +27,7 @@ using testing::ChipLogPlayer;
 using testing::ChipMusic;
 using testing::CollectedLines;
 using testing::GetU32;
+using testing::Gzip;
 using testing::LogChip;
 using testing::Music;
 using testing::ReadBytes;
@@ -189,21 +191,6 @@ TEST(AutomaticMode, SilenceAtTheEndAndLongRests) {
             }
         }
     }
-}
-
-// gzip of `bytes` (a VGZ).
-std::vector<uint8_t> Gzip(const std::vector<uint8_t>& bytes) {
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::vector<uint8_t> out(deflateBound(&stream, uLong(bytes.size())) + 64);
-    stream.next_in = const_cast<Bytef*>(bytes.data());
-    stream.avail_in = uInt(bytes.size());
-    stream.next_out = out.data();
-    stream.avail_out = uInt(out.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
 }
 
 struct JobRun {

@@ -72,10 +72,14 @@ bool HasGzipMagic(std::span<const uint8_t> bytes) { return bytes.size() >= 2 && 
 
 InflatedBytes InflateGzip(std::span<const uint8_t> gz, size_t limit) {
     InflatedBytes result;
-    // The trailer's size (modulo 2^32) is the likely size: one pass when it holds.
+    // The trailer's size (modulo 2^32) is the likely size: one pass when it
+    // holds. Deflate expands at most about 1032 times, so a larger size is a
+    // lie and gets no buffer of its size.
     constexpr size_t kSmallestGzip = 18;
+    constexpr uint64_t kMostExpansion = 1032;
     const std::optional<uint32_t> trailer = gz.size() >= kSmallestGzip ? LoadU32LE(gz, gz.size() - 4) : std::nullopt;
-    if (trailer && *trailer > 0 && *trailer <= limit && result.bytes.Allocate(*trailer)) {
+    const bool plausible = trailer && *trailer > 0 && *trailer <= limit && *trailer <= gz.size() * kMostExpansion;
+    if (plausible && result.bytes.Allocate(*trailer)) {
         const Pass pass = Inflate(gz, result.bytes.Span(), limit);
         if (pass.status != InflateStatus::Ok) {
             result.bytes = CBuffer<uint8_t>();
