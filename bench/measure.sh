@@ -2,14 +2,15 @@
 # Measures whole vemto processes on generated inputs: the time with hyperfine
 # (median of RUNS runs after warm-up, page cache warm), the peak memory with
 # /usr/bin/time -v; the two commands of a printed ratio are timed in
-# alternating rounds. Four tables:
+# alternating rounds. Five tables:
 #   1. vemto beside the floor: a program that only reads the input once, walks
 #      its command stream once (counting kept writes, adding up the waits) and
 #      writes the same output bytes;
 #   2. one write repeated 500 000 times with a 10 000-write window, beside the
 #      same job with the direct (quadratic) scan;
 #   3. a real-size 4-minute log, beside the process start alone;
-#   4. the automatic mode beside the ordinary search of the same song.
+#   4. the automatic mode beside the ordinary search of the same song;
+#   5. the automatic mode on the same music as S98, VGM and VGZ.
 #   bench/measure.sh [RUNS]      (build first with -DVEMTO_BUILD_BENCH=ON; default 15 runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -166,4 +167,33 @@ for case in "4-minute log:--minutes 4 --dense --body 60:-s 140 -l 2" \
   read -r auto_s ordinary_s <<<"$pair"
   awk -v n="$name" -v size="$(stat -c %s "$song")" -v w="$sound" -v as="$auto_s" -v os="$ordinary_s" -v am="$auto_mb" \
     'BEGIN { printf "| %s | %.1f | %d | %.4f | %.4f | %.2f | %.1f | %.1f |\n", n, size / 1e6, w, as, os, as / os, am, (size + 32 * w) / 1048576 + 8 }'
+done
+
+echo
+echo "5. the automatic mode on the same music as S98, VGM and VGZ"
+printf '| input | writes | S98 MB | VGM MB | VGZ MB | S98 s | VGM s | VGM / S98 | VGZ s | VGZ / S98 | VGM peak MB | VGM bound MB | VGZ peak MB | VGZ bound MB |\n'
+printf '|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n'
+for case in "4-minute log:--minutes 4 --dense --body 60" "60-minute log:--minutes 60 --dense"; do
+  IFS=: read -r name make <<<"$case"
+  rm -f "$work"/song*
+  # shellcheck disable=SC2086
+  build/tools/make_song "$work/song.s98" $make >/dev/null
+  # shellcheck disable=SC2086
+  build/tools/make_song "$work/song.vgm" $make --vgm >/dev/null
+  # shellcheck disable=SC2086
+  build/tools/make_song "$work/song.vgz" $make --vgz >/dev/null
+  read -r sound _ <<<"$(count_writes "$work/song.s98")"
+  for kind in s98 vgm vgz; do
+    build/vemto -a "$work/song.$kind" | grep -q 'loop\.' || { echo "vemto -a found no loop in the $name as $kind" >&2; exit 1; }
+  done
+  read -r s98_s vgm_s <<<"$(paired_seconds "build/vemto -a $work/song.s98" "build/vemto -a $work/song.vgm")"
+  read -r s98z_s vgz_s <<<"$(paired_seconds "build/vemto -a $work/song.s98" "build/vemto -a $work/song.vgz")"
+  vgm_mb=$(peak_mb build/vemto -a "$work/song.vgm")
+  vgz_mb=$(peak_mb build/vemto -a "$work/song.vgz")
+  awk -v n="$name" -v w="$sound" -v s="$(stat -c %s "$work/song.s98")" -v v="$(stat -c %s "$work/song.vgm")" \
+      -v z="$(stat -c %s "$work/song.vgz")" -v ss="$s98_s" -v vs="$vgm_s" -v sz="$s98z_s" -v zs="$vgz_s" \
+      -v vm="$vgm_mb" -v zm="$vgz_mb" \
+    'BEGIN { printf "| %s | %d | %.1f | %.1f | %.1f | %.4f | %.4f | %.2f | %.4f | %.2f | %.1f | %.1f | %.1f | %.1f |\n",
+             n, w, s / 1e6, v / 1e6, z / 1e6, ss, vs, vs / ss, zs, zs / sz, vm, (v + 32 * w) / 1048576 + 8,
+             zm, (z + v + 32 * w) / 1048576 + 8 }'
 done

@@ -14,7 +14,9 @@
 #include "engine/automatic/sound_writes.h"
 #include "engine/support/text.h"
 #include "tests/support/direct_scan.h"
+#include "tests/support/gzip.h"
 #include "tests/support/song_generator.h"
+#include "tests/support/vgm_from_s98.h"
 
 namespace {
 
@@ -201,14 +203,17 @@ void BM_FindLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_FindLoop)->Arg(4)->Arg(60)->ArgName("minutes")->Unit(benchmark::kMillisecond);
 
-// The whole automatic job: read, check, decode, find, write the loop file.
+// The whole automatic job: read, check, decode, find, write the loop file; the
+// same music as S98 (format 0), VGM (1) and VGZ (2).
 void BM_AutoJob(benchmark::State& state) {
     testing::SongShape shape;
     shape.totalSteps = int(double(state.range(0)) * 60 / testing::kStepSeconds);
-    const std::vector<uint8_t> file = testing::MakeSong(shape);
+    std::vector<uint8_t> file = testing::MakeSong(shape);
+    if (state.range(1) >= 1) file = testing::VgmFromS98(file);
+    if (state.range(1) == 2) file = testing::Gzip(file);
     const auto dir = std::filesystem::temp_directory_path() / "vemto-bench-auto";
     std::filesystem::create_directories(dir);
-    const auto input = dir / "song.s98";
+    const auto input = dir / (state.range(1) == 0 ? "song.s98" : state.range(1) == 1 ? "song.vgm" : "song.vgz");
     std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     const std::u16string path = FromUtf8(input.string());
     for (auto _ : state) {
@@ -217,6 +222,9 @@ void BM_AutoJob(benchmark::State& state) {
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_AutoJob)->Arg(4)->Arg(60)->ArgName("minutes")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoJob)
+    ->ArgsProduct({{4, 60}, {0, 1, 2}})
+    ->ArgNames({"minutes", "format"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,9 +1,10 @@
 // make_song: writes a music-like OPNA S98 file with a known loop.
 //
-//   make_song OUT.s98 [--intro SEC] [--body SEC] [--minutes M] [--seed N] [--version 1|3] [--dense]
+//   make_song OUT.s98 [--intro SEC] [--body SEC] [--minutes M] [--seed N] [--version 1|3] [--dense] [--vgm|--vgz]
 //
 // --dense writes about twice as many writes a second, as busy real logs hold:
-// the SSG tones every tick and FM notes on twice as many steps.
+// the SSG tones every tick and FM notes on twice as many steps. --vgm writes
+// the same music as a VGM (YM2608 writes, waits in samples), --vgz as a VGZ.
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,13 +12,17 @@
 #include <iostream>
 #include <string>
 
+#include "tests/support/gzip.h"
 #include "tests/support/song_generator.h"
+#include "tests/support/vgm_from_s98.h"
 
 namespace {
 
 using vemto::testing::kStepSeconds;
 
-bool ParseArguments(int argc, char** argv, std::string& out, vemto::testing::SongShape& shape) {
+enum class Kind { S98, Vgm, Vgz };
+
+bool ParseArguments(int argc, char** argv, std::string& out, vemto::testing::SongShape& shape, Kind& kind) {
     double intro = 7, body = 24, minutes = 3;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -28,6 +33,8 @@ bool ParseArguments(int argc, char** argv, std::string& out, vemto::testing::Son
         else if (arg == "--seed" && hasValue) shape.seed = uint32_t(std::strtoul(argv[++i], nullptr, 10));
         else if (arg == "--version" && hasValue) shape.version = argv[++i][0];
         else if (arg == "--dense") shape.ssgTicks = 1, shape.fmPercent = 60;
+        else if (arg == "--vgm") kind = Kind::Vgm;
+        else if (arg == "--vgz") kind = Kind::Vgz;
         else if (out.empty() && arg.rfind("--", 0) != 0) out = arg;
         else return false;
     }
@@ -43,12 +50,15 @@ bool ParseArguments(int argc, char** argv, std::string& out, vemto::testing::Son
 int main(int argc, char** argv) {
     std::string out;
     vemto::testing::SongShape shape;
-    if (!ParseArguments(argc, argv, out, shape)) {
+    Kind kind = Kind::S98;
+    if (!ParseArguments(argc, argv, out, shape, kind)) {
         std::cerr << "usage: make_song OUT.s98 [--intro SEC] [--body SEC] [--minutes M] [--seed N] [--version 1|3] "
-                     "[--dense]\n";
+                     "[--dense] [--vgm|--vgz]\n";
         return 2;
     }
-    const std::vector<uint8_t> bytes = vemto::testing::MakeSong(shape);
+    std::vector<uint8_t> bytes = vemto::testing::MakeSong(shape);
+    if (kind != Kind::S98) bytes = vemto::testing::VgmFromS98(bytes);
+    if (kind == Kind::Vgz) bytes = vemto::testing::Gzip(bytes);
     std::ofstream file(out, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     if (!file.flush()) {
