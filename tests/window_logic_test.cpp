@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/chip_log.h"
+#include "tests/support/gzip.h"
 #include "tests/support/loop_log.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/test_support.h"
@@ -402,6 +404,36 @@ TEST(FindLoopsInFiles, AFolderStandsForItsLogsAndASecondRunSkipsTheLoopFiles) {
     EXPECT_EQ(run(), expected);  // the loop files written by the first run are passed over
     EXPECT_TRUE(std::filesystem::exists(dir / "album" / "disc2" / "a.s98.loop.s98"));
     EXPECT_FALSE(std::filesystem::exists(dir / "album" / "b.s98.loop.s98.loop.s98"));
+}
+
+// VGM and VGZ logs in a dropped folder are looped as S98 ones are, into
+// uncompressed NAME.loop.vgm files that a second run passes over.
+TEST(FindLoopsInFiles, VgmAndVgzInAFolder) {
+    using namespace testing;
+    const std::vector<LogChip> chips = {LogChip::Opn2, LogChip::Dcsg};
+    VgmChipSink sink(chips);
+    ChipLogPlayer<VgmChipSink> player(sink, chips, 44.1, 16.7);
+    const Music body = ChipMusic(chips, 2, 40);
+    for (const Music& music : {ChipMusic(chips, 1, 5, true), body, body}) player.Play(music);
+    player.Finish();
+    const std::vector<uint8_t> vgm = sink.Finish();
+    TempDir dir;
+    std::filesystem::create_directories(dir / "logs");
+    WriteBytes(dir / "logs" / "a.vgm", vgm);
+    WriteBytes(dir / "logs" / "b.VGZ", Gzip(vgm));
+    for (int run = 0; run < 2; ++run) {
+        FakeWindow window;
+        window.ticked = {{OptionBox::Auto, true}};
+        const DropReport report = OnDropFiles(window, Paths({U16(dir / "logs")}));
+        EXPECT_EQ(report.files, 2);
+        EXPECT_EQ(report.searched, 2);
+        ASSERT_EQ(window.lines.size(), 6u);
+        EXPECT_EQ(window.lines[0], "a.vgm");
+        EXPECT_NE(window.lines[1].find("a.vgm.loop.vgmファイルとして出力します"), std::string::npos);
+        EXPECT_EQ(window.lines[3], "b.VGZ");
+        EXPECT_EQ(window.lines[5], "-> ループ付きのファイルを出力しました");
+    }
+    EXPECT_EQ(testing::ReadBytes(dir / "logs" / "a.vgm.loop.vgm"), testing::ReadBytes(dir / "logs" / "b.VGZ.loop.vgm"));
 }
 
 TEST(OnDropFiles, TheOrdinarySearchHandsAFolderToTheJobAsAFile) {
