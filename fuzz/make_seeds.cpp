@@ -44,16 +44,18 @@ int main(int argc, char** argv) {
         {"v3-ay", Song(S98Builder::Version3({15})).Bytes()},
     };
     for (const char* target : {"search_job", "decoding", "options"}) std::filesystem::create_directories(dir / target);
-    for (const auto& [name, bytes] : files) {
-        // search_job: settings bytes (start 3 s, length 1 s, all channels, log) then the file.
-        std::vector<uint8_t> job = {0x02, 0x03, 0x09, 0x01};
+    // search_job: settings bytes (start 3 s, length 1 s, all channels, then the
+    // flags: log, automatic mode, rated candidates) then the file; decoding:
+    // channel, numerator, denominator, then the file.
+    const auto saveSeeds = [&](const std::string& name, const std::vector<uint8_t>& bytes, uint8_t flags) {
+        std::vector<uint8_t> job = {0x02, 0x03, 0x09, flags};
         job.insert(job.end(), bytes.begin(), bytes.end());
         Save(dir / "search_job" / name, job);
-        // decoding: channel, numerator, denominator, then the file.
         std::vector<uint8_t> decoding = {0x09, 0x00, 0x00};
         decoding.insert(decoding.end(), bytes.begin(), bytes.end());
         Save(dir / "decoding" / name, decoding);
-    }
+    };
+    for (const auto& [name, bytes] : files) saveSeeds(name, bytes, 0x01);
     // search_job in the automatic mode (with the log and rated candidates): a
     // small log whose body of 1.2 s repeats.
     {
@@ -88,14 +90,7 @@ int main(int argc, char** argv) {
         const std::vector<uint8_t> vgmBytes = vgm.Finish();
         const std::vector<std::pair<const char*, std::vector<uint8_t>>> logs = {
             {"auto-multi-device", s98.Finish()}, {"auto-vgm", vgmBytes}, {"auto-vgz", Gzip(vgmBytes)}};
-        for (const auto& [name, bytes] : logs) {
-            std::vector<uint8_t> job = {0x02, 0x03, 0x09, 0x03};
-            job.insert(job.end(), bytes.begin(), bytes.end());
-            Save(dir / "search_job" / name, job);
-            std::vector<uint8_t> decoding = {0x09, 0x00, 0x00};
-            decoding.insert(decoding.end(), bytes.begin(), bytes.end());
-            Save(dir / "decoding" / name, decoding);
-        }
+        for (const auto& [name, bytes] : logs) saveSeeds(name, bytes, 0x03);
     }
     // Box bits, then NUL-separated field texts and arguments.
     static constexpr char kAllBoxes[] = "\x0F" "30\0" "2\0" "3\0" "-s\0" "30\0" "-o\0" "a.s98";

@@ -65,6 +65,23 @@ bool WriteLogOfVgmWrites(std::span<const uint8_t> bytes, std::span<const SoundWr
     return true;
 }
 
+// Finds the loop of `writes` and, when there is one, appends its line and has
+// `writeLoopFile(name, first, second)` write outputBase + suffix.
+template <class WriteLoopFile>
+SearchResult FindAndWriteLoop(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock clock,
+                              std::u16string_view outputBase, std::u16string_view suffix, ResultList& results,
+                              WriteLoopFile&& writeLoopFile) {
+    const LoopSearch search = FindLoop(writes, endTicks, clock);
+    if (search.outcome == LoopOutcome::OutOfMemory) return Refuse(texts::kOutOfMemory);
+    if (search.outcome != LoopOutcome::Found) return {std::u16string(texts::kNoLoop), true};
+    const SoundWrite& first = writes[search.loop.start];
+    const SoundWrite& second = writes[search.loop.start + search.loop.period];
+    const std::u16string name = std::u16string(outputBase) + std::u16string(suffix);
+    results.Append(LoopLine(clock.Ms(first.ticks), clock.Ms(second.ticks), name));
+    if (writeLoopFile(name, first, second)) return {std::u16string(texts::kLoopWritten), true};
+    return {std::u16string(texts::kCannotWrite) + FileNamePart(name), false};
+}
+
 SearchResult FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputPath, std::u16string_view outputBase,
                          bool writeLog, ResultList& results) {
     const std::optional<VgmLayout> layout = ReadVgmLayout(bytes);
@@ -73,20 +90,13 @@ SearchResult FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputPath
     if (!sound) return Refuse(texts::kOutOfMemory);
     const std::span<const SoundWrite> writes = sound->Writes();
     const TickClock clock(1, kVgmSampleRate);
-    const LoopSearch search = FindLoop(writes, sound->endTicks, clock);
-    if (search.outcome == LoopOutcome::OutOfMemory) return Refuse(texts::kOutOfMemory);
-
-    SearchResult result{std::u16string(texts::kNoLoop), true};
-    if (search.outcome == LoopOutcome::Found) {
-        const SoundWrite& first = writes[search.loop.start];
-        const SoundWrite& second = writes[search.loop.start + search.loop.period];
-        const std::u16string name = std::u16string(outputBase) + u".loop.vgm";
-        results.Append(LoopLine(clock.Ms(first.ticks), clock.Ms(second.ticks), name));
-        const VgmLoopCut cut{second.offset, first.offset, second.ticks, second.ticks - first.ticks};
-        result = WriteVgmLoopFile(name, bytes, *layout, cut)
-                     ? SearchResult{std::u16string(texts::kLoopWritten), true}
-                     : SearchResult{std::u16string(texts::kCannotWrite) + FileNamePart(name), false};
-    }
+    const SearchResult result = FindAndWriteLoop(
+        writes, sound->endTicks, clock, outputBase, u".loop.vgm", results,
+        [&](std::u16string_view name, const SoundWrite& first, const SoundWrite& second) {
+            const VgmLoopCut cut{second.offset, first.offset, second.ticks, second.ticks - first.ticks};
+            return WriteVgmLoopFile(name, bytes, *layout, cut);
+        });
+    if (result.text == texts::kOutOfMemory) return result;
     if (writeLog && !WriteLogOfVgmWrites(bytes, writes, clock, inputPath)) return Refuse(texts::kOutOfMemory);
     return result;
 }
@@ -96,22 +106,13 @@ SearchResult FindS98Loop(LoadedS98& loaded, std::u16string_view inputPath, std::
     const std::vector<Chip> chips = ReadS98Chips(loaded.image);
     std::optional<SoundWriteTable> sound = DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, &results);
     if (!sound) return Refuse(texts::kOutOfMemory);
-    const std::span<const SoundWrite> writes = sound->Writes();
     const TickClock clock(loaded.numerator, loaded.denominator);
-    const LoopSearch search = FindLoop(writes, sound->endTicks, clock);
-    if (search.outcome == LoopOutcome::OutOfMemory) return Refuse(texts::kOutOfMemory);
-
-    SearchResult result{std::u16string(texts::kNoLoop), true};
-    if (search.outcome == LoopOutcome::Found) {
-        const SoundWrite& first = writes[search.loop.start];
-        const SoundWrite& second = writes[search.loop.start + search.loop.period];
-        const std::u16string name = std::u16string(outputBase) + u".loop.s98";
-        results.Append(LoopLine(clock.Ms(first.ticks), clock.Ms(second.ticks), name));
-        const TagBlock tag = TakeTagBlock(loaded.image);
-        result = WriteLoopingFile(name, loaded.image, second.offset, first.offset, tag)
-                     ? SearchResult{std::u16string(texts::kLoopWritten), true}
-                     : SearchResult{std::u16string(texts::kCannotWrite) + FileNamePart(name), false};
-    }
+    const SearchResult result = FindAndWriteLoop(
+        sound->Writes(), sound->endTicks, clock, outputBase, u".loop.s98", results,
+        [&](std::u16string_view name, const SoundWrite& first, const SoundWrite& second) {
+            return WriteLoopingFile(name, loaded.image, second.offset, first.offset, TakeTagBlock(loaded.image));
+        });
+    if (result.text == texts::kOutOfMemory) return result;
     if (writeLog && !WriteLogOfPitchWrites(loaded, inputPath)) return Refuse(texts::kOutOfMemory);
     return result;
 }
