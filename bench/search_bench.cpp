@@ -11,7 +11,7 @@
 #include "engine/search/event_table.h"
 #include "engine/automatic/loop_finder.h"
 #include "engine/search/search_job.h"
-#include "engine/automatic/sound_writes.h"
+#include "engine/writes/sound_writes.h"
 #include "engine/support/text.h"
 #include "tests/support/direct_scan.h"
 #include "tests/support/gzip.h"

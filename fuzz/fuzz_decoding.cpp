@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/automatic/sound_writes.h"
+#include "engine/writes/sound_writes.h"
 #include "engine/formats/command_stream.h"
 #include "engine/formats/vgm.h"
 #include "engine/search/event_table.h"

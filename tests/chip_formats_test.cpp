@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/automatic/sound_writes.h"
+#include "engine/writes/sound_writes.h"
 #include "engine/formats/s98.h"
 #include "engine/formats/vgm.h"
 #include "tests/support/s98_builder.h"

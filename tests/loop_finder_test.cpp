@@ -9,7 +9,7 @@
 
 #include "engine/automatic/auto_loop_job.h"
 #include "engine/automatic/loop_finder.h"
-#include "engine/automatic/sound_writes.h"
+#include "engine/writes/sound_writes.h"
 #include "tests/support/loop_log.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/test_support.h"

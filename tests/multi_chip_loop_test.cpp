@@ -13,7 +13,7 @@
 
 #include "engine/automatic/auto_loop_job.h"
 #include "engine/automatic/loop_finder.h"
-#include "engine/automatic/sound_writes.h"
+#include "engine/writes/sound_writes.h"
 #include "engine/formats/vgm.h"
 #include "engine/support/inflate.h"
 #include "tests/support/chip_log.h"

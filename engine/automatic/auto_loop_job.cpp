@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
+#include "engine/automatic/loop_finder.h"
 #include "engine/formats/vgm.h"
-#include "engine/support/c_buffer.h"
-#include "engine/support/inflate.h"
 #include "engine/search/candidate_search.h"
 #include "engine/search/event_table.h"
-#include "engine/automatic/loop_finder.h"
 #include "engine/search/search_log.h"
-#include "engine/automatic/sound_writes.h"
+#include "engine/support/c_buffer.h"
+#include "engine/support/inflate.h"
 #include "engine/support/text.h"
 #include "engine/support/texts.h"
+#include "engine/writes/sound_writes.h"
 
 namespace vemto {
 

@@ -4,43 +4,10 @@
 #include <array>
 
 #include "engine/support/c_buffer.h"
-#include "engine/search/event_table.h"
 
 namespace vemto {
 
 namespace {
-
-// The time distances between the pairs of two runs seen so far, lowest and highest.
-class TimingBand {
-public:
-    explicit TimingBand(uint32_t width) : width_(width) {}
-
-    // True, widening the band, when `distance` keeps it within its width.
-    // Distances are tick differences modulo 2^32, close to one another.
-    bool Admit(uint32_t distance) {
-        if (empty_) {
-            low_ = high_ = distance;
-            empty_ = false;
-            return true;
-        }
-        const uint32_t low = std::min(low_, distance);
-        const uint32_t high = std::max(high_, distance);
-        if (high - low > width_) return false;
-        low_ = low;
-        high_ = high;
-        return true;
-    }
-
-private:
-    uint32_t width_;
-    bool empty_ = true;
-    uint32_t low_ = 0;
-    uint32_t high_ = 0;
-};
-
-bool Agree(std::span<const SoundWrite> writes, size_t earlier, size_t later, TimingBand& band) {
-    return writes[earlier].symbol == writes[later].symbol && band.Admit(writes[later].ticks - writes[earlier].ticks);
-}
 
 // Where to look for the second pass: this long before the end of the log. The
 // nearest anchor may lie in a fade-out; a farther one lies in the repetition.
@@ -212,16 +179,6 @@ private:
 };
 
 }  // namespace
-
-uint32_t TimingBandTicks(TickClock clock) { return std::max<uint32_t>(1, clock.TicksWithin(kTimingBandMs)); }
-
-size_t CountAgreeingWrites(std::span<const SoundWrite> writes, size_t earlier, size_t later, TickClock clock) {
-    if (earlier >= later || later >= writes.size()) return 0;
-    TimingBand band(TimingBandTicks(clock));
-    size_t count = 0;
-    while (later + count < writes.size() && Agree(writes, earlier + count, later + count, band)) ++count;
-    return count;
-}
 
 LoopSearch FindLoop(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock clock) {
     return LoopSearcher(writes, endTicks, clock).Run();

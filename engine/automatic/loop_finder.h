@@ -1,27 +1,17 @@
 #pragma once
 // Where a log repeats itself: the automatic loop search over the sound-shaping
-// writes, and the comparison it makes, which also rates ordinary candidates.
-//
-// Two runs of writes are the same music when they agree write for write in
-// (chip, port, register, data) and the time between the two runs stays within
-// a band of kTimingBandMs (but at least one tick): loggers quantise time to
-// their tick, so two passes of the same music differ by a tick here and there,
-// while the same notes at another tempo drift out of any such band.
+// writes, comparing them as same_music.h says.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-#include "engine/search/event_table.h"
-#include "engine/automatic/sound_writes.h"
+#include "engine/formats/tick_clock.h"
+#include "engine/writes/same_music.h"
+#include "engine/writes/sound_writes.h"
 
 namespace vemto {
 
-// How wide the band of time distances between two runs may grow.
-inline constexpr uint32_t kTimingBandMs = 2;
-
-// The band in ticks of `clock`: kTimingBandMs, but never less than one tick.
-uint32_t TimingBandTicks(TickClock clock);
 // A body shorter than this is no loop (a held note rewritten every tick repeats
 // with any period; one second is the shortest body a song has).
 inline constexpr uint32_t kMinimumBodyMs = 1000;
@@ -37,11 +27,6 @@ inline constexpr uint32_t kMaximumTailMs = 20000;
 // the music: the repetition reaches the last write, and in the pass before, the
 // music rested at least as long after the same write.
 inline constexpr uint32_t kSilentEndMs = 4000;
-
-// The number of pairs (earlier + k, later + k), k = 0, 1, ..., that are the same
-// music (see above), counted until the first that is not or the end of the
-// writes, with the timing band of `clock`. 0 unless earlier < later < writes.size().
-size_t CountAgreeingWrites(std::span<const SoundWrite> writes, size_t earlier, size_t later, TickClock clock);
 
 struct FoundLoop {
     size_t start = 0;   // L: index of the first write of the first pass

@@ -1,4 +1,4 @@
-#include "engine/automatic/sound_writes.h"
+#include "engine/writes/sound_writes.h"
 
 #include <algorithm>
 
