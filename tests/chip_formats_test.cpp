@@ -88,7 +88,7 @@ TEST(WalkVgmStream, WaitsUnknownBytesAndCommandsCutShort) {
                                     0xB4, 0x15}));                        // cut short by the end
     EXPECT_EQ(walked.endTicks, 16u + 735 + 882 + 16);
     EXPECT_EQ(walked.symbols.size(), 2u);
-    EXPECT_EQ(walked.symbols[0], 0x509Fu);
+    EXPECT_EQ(walked.symbols[0], 0x5000009Fu | kLevelWrite);  // the SN76489 byte: an attenuation
     EXPECT_EQ(walked.lines, (std::vector<std::string>{"謎のコマンド00", "謎のコマンド96"}));
     // The end command ends the walk; what follows is not read.
     EXPECT_EQ(Walk(Vgm({0x50, 1, 0x66, 0x50, 2})).symbols.size(), 1u);

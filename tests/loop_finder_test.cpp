@@ -276,32 +276,44 @@ TEST(RunAutoLoopSearch, LinesFilesAndResults) {
     }
 }
 
-TEST(CountAgreeingWrites, SameWritesWithinOneBandOfTicks) {
-    // Writes at `ticks`, symbols 1 2 3 1 2 3 ...: the run at 0 against the run at 3.
-    const auto table = [](std::vector<uint32_t> ticks, size_t differentAt = SIZE_MAX) {
+TEST(CountAgreeingWrites, PairsWithinTheBandEitherSideOfTheSteadyDistance) {
+    // Two runs of the same writes 10 ticks apart, the second at `distances`
+    // ticks from the first, pair by pair (1 ms ticks: a band of 2 ms and one
+    // tick of rounding, 3 ticks either side).
+    const auto runs = [](std::vector<uint32_t> distances, size_t differentAt = SIZE_MAX) {
         std::vector<SoundWrite> writes;
-        for (size_t i = 0; i < ticks.size(); ++i) {
-            writes.push_back({uint32_t(i * 3), ticks[i], i == differentAt ? 9u : uint32_t(i % 3 + 1)});
+        for (size_t i = 0; i < distances.size(); ++i) writes.push_back({uint32_t(i), uint32_t(i * 10), i + 1});
+        for (size_t i = 0; i < distances.size(); ++i) {
+            writes.push_back({uint32_t(100 + i), uint32_t(i * 10 + distances[i]), i == differentAt ? 99u : i + 1});
         }
         return writes;
     };
+    const auto growing = [] {
+        std::vector<uint32_t> distances;
+        for (uint32_t i = 0; i < 20; ++i) distances.push_back(1000 + i);
+        return distances;
+    }();
     struct Case {
         const char* what;
         std::vector<SoundWrite> writes;
         size_t agreeing;
     };
     const Case cases[] = {
-        {"same distances", table({0, 10, 20, 30, 40, 50, 60, 70, 80}), 6},
-        {"a tick of jitter", table({0, 10, 20, 31, 40, 50, 60, 70, 80}), 6},
-        {"two ticks apart at most", table({0, 10, 20, 30, 41, 49, 60, 70, 80}), 6},
-        {"drifting away", table({0, 10, 20, 30, 41, 52, 63, 74, 85}), 3},
-        {"another write", table({0, 10, 20, 30, 40, 50, 60, 70, 80}, 5), 2},
+        {"same distances", runs({1000, 1000, 1000, 1000, 1000, 1000}), 6},
+        {"jitter either side", runs({1000, 1003, 997, 1001, 999, 1003, 997}), 7},
+        {"the first pair jittered", runs({1002, 998, 1000, 1000, 1000, 1001}), 6},
+        {"one pair four ticks off", runs({1000, 1000, 1004, 1000, 1000}), 2},
+        {"a tempo that differs", runs(growing), 0},
+        {"another write", runs({1000, 1000, 1000, 1000, 1000, 1000, 1000}, 5), 5},
     };
-    const TickClock millisecond(1, 1000);  // a band of 2 ticks
-    for (const Case& c : cases) EXPECT_EQ(CountAgreeingWrites(c.writes, 0, 3, millisecond), c.agreeing) << c.what;
-    const auto writes = table({0, 10, 20, 30});
-    EXPECT_EQ(CountAgreeingWrites(writes, 3, 3, millisecond), 0u);
-    EXPECT_EQ(CountAgreeingWrites(writes, 3, 0, millisecond), 0u);
+    const TickClock millisecond(1, 1000);
+    for (const Case& c : cases) {
+        const size_t half = c.writes.size() / 2;
+        EXPECT_EQ(CountAgreeingWrites(c.writes, 0, half, millisecond), c.agreeing) << c.what;
+    }
+    const auto writes = runs({1000, 1000});
+    EXPECT_EQ(CountAgreeingWrites(writes, 2, 2, millisecond), 0u);
+    EXPECT_EQ(CountAgreeingWrites(writes, 2, 0, millisecond), 0u);
     EXPECT_EQ(CountAgreeingWrites(writes, 0, 4, millisecond), 0u);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "engine/support/c_buffer.h"
 
@@ -9,8 +10,8 @@ namespace vemto {
 
 namespace {
 
-// Where to look for the second pass: this long before the end of the log. The
-// nearest anchor may lie in a fade-out; a farther one lies in the repetition.
+// Where to look for the second pass: this long before the end of the music.
+// The nearest anchor may lie in a fade-out; a farther one lies in the repetition.
 constexpr std::array<uint32_t, 7> kAnchorsMs = {250, 500, 1000, 2000, 4000, 8000, 16000};
 // Periods tried per anchor: those whose runs end at the anchor match furthest back.
 constexpr size_t kPeriodsPerAnchor = 8;
@@ -57,30 +58,18 @@ std::array<Period, kPeriodsPerAnchor> BestPeriods(std::span<const uint32_t> z, s
 class LoopSearcher {
 public:
     LoopSearcher(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock clock)
-        : writes_(writes), clock_(clock), band_(TimingBandTicks(clock)), logEndMs_(clock.Ms(endTicks)),
-          endMs_(logEndMs_) {}
+        : writes_(writes), log_(writes, endTicks, clock), band_(TimingBandTicks(clock)) {}
 
     LoopSearch Run() {
         const size_t n = writes_.size();
-        if (n < 4 || endMs_ < MsAt(n - 1)) return {};
-        const uint32_t silentMs = endMs_ - MsAt(n - 1);
-        if (silentMs < kSilentEndMs) return Search();
-        // A long silence at the end: the log is taken to end at its last write,
-        // and loops only if the silence is a rest of the music.
-        endMs_ = MsAt(n - 1);
-        const LoopSearch search = Search();
-        return search.outcome != LoopOutcome::Found || IsRestOfTheMusic(search.loop, silentMs) ? search : LoopSearch{};
-    }
-
-private:
-    LoopSearch Search() {
-        const size_t n = writes_.size();
+        if (n < 4 || log_.LogEndMs() < log_.MsAt(n - 1)) return NoLoop();
         CBuffer<uint32_t> z;
         if (!z.Allocate(n)) return {LoopOutcome::OutOfMemory, {}};
+        const uint32_t endMs = log_.MusicEndMs();
         size_t previousAnchor = n;
         for (const uint32_t before : kAnchorsMs) {
-            if (endMs_ < before) break;
-            const size_t anchor = FirstWriteAtOrAfter(endMs_ - before);
+            if (endMs < before) break;
+            const size_t anchor = FirstWriteAtOrAfter(endMs - before);
             if (anchor < 2 || anchor == previousAnchor || InBestSecondPass(anchor)) continue;
             previousAnchor = anchor;
             MatchLengthsBackFrom(writes_, anchor, z.Span());
@@ -88,31 +77,44 @@ private:
                 if (p.length == 0) break;
                 // The run can agree at most this far back and to the end of the log.
                 const size_t most = size_t(p.length) + (n - anchor);
-                if (Beats(most, p.period)) Consider(anchor, p.period);
+                if (Beats(most, p.period)) Consider(anchor, p.period, p.length);
             }
         }
-        return found_ ? LoopSearch{LoopOutcome::Found, best_} : LoopSearch{};
+        return found_ ? LoopSearch{LoopOutcome::Found, best_} : NoLoop();
     }
 
-    // Whether `silentMs` of silence after the last write is the rest that
-    // followed the same write in the pass before: the repetition reaches the
-    // last write, and the earlier pass went on no sooner than that.
-    bool IsRestOfTheMusic(const FoundLoop& loop, uint32_t silentMs) const {
-        const size_t last = writes_.size() - 1;
-        if (loop.start + loop.period + loop.pairs != writes_.size()) return false;
-        const size_t counterpart = last - loop.period;
-        const uint32_t restMs = MsAt(counterpart + 1) - MsAt(counterpart);
-        return uint64_t(restMs) + kTimingBandMs >= silentMs;
+private:
+    // Why there is no loop: a silent ending first, else the longest repetition
+    // that the rules refused.
+    LoopSearch NoLoop() const {
+        LoopSearch search;
+        if (log_.EndsInSilence()) {
+            search.reason = NoLoopReason::EndsInSilence;
+            search.atMs = log_.MsAt(writes_.size() - 1);
+            return search;
+        }
+        if (!refused_) return search;
+        search.fromMs = refused_->judgement.fromMs;
+        search.atMs = refused_->judgement.breakMs;
+        switch (refused_->judgement.verdict) {
+            case Verdict::PassIncomplete: search.reason = NoLoopReason::PassIncomplete; break;
+            case Verdict::Breaks: search.reason = NoLoopReason::Breaks; break;
+            case Verdict::EndsInSilence:
+                search.reason = NoLoopReason::EndsInSilence;
+                search.atMs = log_.MsAt(writes_.size() - 1);
+                break;
+            case Verdict::Loop:
+            case Verdict::TooShort: break;
+        }
+        return search;
     }
-
-    uint32_t MsAt(size_t i) const { return clock_.Ms(writes_[i].ticks); }
 
     size_t FirstWriteAtOrAfter(uint32_t ms) const {
         size_t low = 0;
         size_t high = writes_.size();
         while (low < high) {
             const size_t mid = low + (high - low) / 2;
-            if (MsAt(mid) < ms) low = mid + 1;
+            if (log_.MsAt(mid) < ms) low = mid + 1;
             else high = mid;
         }
         return low;
@@ -120,9 +122,9 @@ private:
 
     // The shortest period whose body, ending at the anchor, lasts kMinimumBodyMs.
     size_t ShortestPeriodAt(size_t anchor) const {
-        const uint32_t last = MsAt(anchor - 1);
+        const uint32_t last = log_.MsAt(anchor - 1);
         size_t d = 1;
-        while (d < anchor && last - MsAt(anchor - 1 - d) < kMinimumBodyMs) ++d;
+        while (d < anchor && last - log_.MsAt(anchor - 1 - d) < kMinimumBodyMs) ++d;
         return d;
     }
 
@@ -137,45 +139,44 @@ private:
         return found_ && anchor >= best_.start + best_.period && anchor < best_.start + best_.period + best_.pairs;
     }
 
-    // Extends the runs `period` apart back and forth from the anchor, with one
-    // timing band, and keeps the repetition if it is a loop and the best so far.
-    void Consider(size_t anchor, size_t period) {
-        TimingBand band(band_);
+    // The runs `period` apart that agree in symbol for `matched` writes back
+    // from the anchor, extended back and forth as far as they are the same
+    // music; kept when the rules take them for a loop and they are the best so far.
+    void Consider(size_t anchor, size_t period, size_t matched) {
+        // The steady distance is taken from the pairs around the anchor, so that
+        // no single jittered pair sets it.
+        const size_t sampleStart = anchor - std::min(matched, kSteadySample / 2);
+        const PassTiming timing = TimingOfRuns(writes_, sampleStart - period, sampleStart, band_);
         size_t back = 0;
-        while (back < anchor - period && Agree(writes_, anchor - period - 1 - back, anchor - 1 - back, band)) ++back;
+        while (back < anchor - period && Agree(writes_, anchor - period - 1 - back, anchor - 1 - back, timing)) ++back;
         size_t forward = 0;
-        while (anchor + forward < writes_.size() && Agree(writes_, anchor - period + forward, anchor + forward, band)) {
+        while (anchor + forward < writes_.size() && Agree(writes_, anchor - period + forward, anchor + forward, timing)) {
             ++forward;
         }
-        const FoundLoop loop{anchor - period - back, period, back + forward};
-        if (!IsLoop(loop) || !Beats(loop.pairs, loop.period)) return;
+        const FoundLoop loop{anchor - period - back, period, back + forward, timing};
+        const Judgement judgement = JudgeRepetition(log_, Repetition{loop.start, loop.period, loop.pairs, timing});
+        if (judgement.verdict != Verdict::Loop) {
+            if (judgement.verdict != Verdict::TooShort && (!refused_ || loop.pairs > refused_->pairs)) {
+                refused_ = Refused{loop.pairs, judgement};
+            }
+            return;
+        }
+        if (!Beats(loop.pairs, loop.period)) return;
         best_ = loop;
         found_ = true;
     }
 
-    bool IsLoop(const FoundLoop& loop) const {
-        if (loop.pairs == 0) return false;
-        const uint32_t startMs = MsAt(loop.start);
-        const uint32_t bodyMs = MsAt(loop.start + loop.period) - startMs;
-        uint32_t coveredMs = MsAt(loop.start + loop.pairs - 1) - startMs;
-        // A repetition that reaches the last write went on to the end of the
-        // log: a body that ends in a long rest is covered through the rest.
-        if (loop.start + loop.period + loop.pairs == writes_.size()) {
-            coveredMs = std::max(coveredMs, logEndMs_ - MsAt(loop.start + loop.period));
-        }
-        const uint32_t lastRepeatMs = MsAt(loop.start + loop.period + loop.pairs - 1);
-        return bodyMs >= kMinimumBodyMs &&
-               uint64_t(coveredMs) * kCoverageDenominator >= uint64_t(bodyMs) * kCoverageNumerator &&
-               endMs_ - lastRepeatMs <= kMaximumTailMs;
-    }
+    struct Refused {
+        size_t pairs;
+        Judgement judgement;
+    };
 
     std::span<const SoundWrite> writes_;
-    TickClock clock_;
+    LogTimes log_;
     uint32_t band_;
-    uint32_t logEndMs_;  // the end of the log
-    uint32_t endMs_;     // where the search takes it to end: its last write, after a long silence
     bool found_ = false;
     FoundLoop best_;
+    std::optional<Refused> refused_;  // the longest repetition that is no loop
 };
 
 }  // namespace

@@ -1,8 +1,10 @@
 #pragma once
-// The sound chips that logs name, and which of their registers drive the
-// chip's timers rather than its sound. Drivers rewrite the timer registers on
-// every interrupt, and how often differs between two passes of the same
-// music, so the automatic mode leaves them out of its comparison.
+// The sound chips that logs name, which of their registers drive the chip's
+// timers rather than its sound, and which set a level or volume. Drivers
+// rewrite the timer registers on every interrupt, and how often differs
+// between two passes of the same music, so the automatic mode leaves them out
+// of its comparison. A fade-out changes only the level registers while the
+// notes go on, so a pass that fades is still the same music.
 //
 // Timer registers (first port only unless said otherwise):
 //   OPN, OPN2, OPNA, OPNB   0x24-0x25 timer A, 0x26 timer B, 0x27 timer control;
@@ -13,6 +15,23 @@
 //   OPL4 (its FM part)      0x02 timer 1, 0x03 timer 2, 0x04 timer control;
 //                           on OPL3's second port 0x04 selects 4-operator voices: music
 //   PSG, DCSG, OPLL, SCC …  no timers: every write is music
+//
+// Level and volume registers (port 0 unless said otherwise):
+//   OPN, OPNA, OPNB         0x08-0x0A SSG channel levels; 0x40-0x4E FM total levels
+//                           (both ports on the OPNA and OPNB)
+//   OPN2                    0x40-0x4E FM total levels, both ports
+//   OPNA                    0x11 rhythm total level, 0x18-0x1D rhythm levels;
+//                           port 1 0x0B ADPCM level
+//   OPNB                    0x1B ADPCM-B level; port 1 0x01 ADPCM-A total
+//                           level, 0x08-0x0D ADPCM-A channel levels
+//   OPM                     0x60-0x7F total levels
+//   PSG                     0x08-0x0A channel levels
+//   OPL, OPL2, Y8950, OPL3,
+//   OPL4 (FM: ports 0, 1)   0x40-0x55 key scale and total levels (both ports on
+//                           the OPL3 and OPL4); Y8950 0x12 ADPCM level
+//   OPL4 (wave: port 2)     0x50-0x67 total levels, 0xF8-0xF9 mix levels
+//   OPLL                    0x30-0x38 instrument and volume
+//   DCSG                    data bytes 1cc1vvvv: a channel's attenuation
 
 #include <cstdint>
 
@@ -62,6 +81,49 @@ inline constexpr RegisterRule TimerRegisterRule(Chip chip, uint8_t port, uint8_t
         default:
             return {};
     }
+}
+
+namespace chip_detail {
+constexpr bool Within(uint8_t reg, uint8_t first, uint8_t last) { return reg >= first && reg <= last; }
+}  // namespace chip_detail
+
+// Whether a write sets a level or volume (the register map above).
+inline constexpr bool IsLevelWrite(Chip chip, uint8_t port, uint8_t reg, uint8_t data) {
+    using chip_detail::Within;
+    const bool fmLevels = Within(reg, 0x40, 0x4E);
+    switch (chip) {
+        case Chip::Opn:
+            return port == 0 && (Within(reg, 0x08, 0x0A) || fmLevels);
+        case Chip::Opn2:
+            return port <= 1 && fmLevels;
+        case Chip::Opna:
+            if (port == 1) return reg == 0x0B || fmLevels;
+            return port == 0 && (Within(reg, 0x08, 0x0A) || reg == 0x11 || Within(reg, 0x18, 0x1D) || fmLevels);
+        case Chip::Opnb:
+            if (port == 1) return reg == 0x01 || Within(reg, 0x08, 0x0D) || fmLevels;
+            return port == 0 && (Within(reg, 0x08, 0x0A) || reg == 0x1B || fmLevels);
+        case Chip::Opm:
+            return Within(reg, 0x60, 0x7F);
+        case Chip::Psg:
+            return Within(reg, 0x08, 0x0A);
+        case Chip::Opl:
+        case Chip::Opl2:
+            return port == 0 && Within(reg, 0x40, 0x55);
+        case Chip::Y8950:
+            return port == 0 && (Within(reg, 0x40, 0x55) || reg == 0x12);
+        case Chip::Opl3:
+            return port <= 1 && Within(reg, 0x40, 0x55);
+        case Chip::Opl4:
+            if (port == 2) return Within(reg, 0x50, 0x67) || Within(reg, 0xF8, 0xF9);
+            return port <= 1 && Within(reg, 0x40, 0x55);
+        case Chip::Opll:
+            return Within(reg, 0x30, 0x38);
+        case Chip::Dcsg:
+            return (data & 0x90) == 0x90;
+        case Chip::Unknown:
+            return false;
+    }
+    return false;
 }
 
 }  // namespace vemto

@@ -88,8 +88,9 @@ struct VgmLoopCut {
 bool WriteVgmLoopFile(std::u16string_view name, std::span<uint8_t> bytes, const VgmLayout& layout,
                       const VgmLoopCut& loop);
 
-// What the walk reports: a register write of a chip whose timer registers vemto
-// knows (`source` is the command byte, naming the chip instance and port), any
+// What the walk reports: a register write of a chip whose registers vemto
+// knows (`source` is the command byte, naming the chip instance and port; an
+// SN76489's data byte is a write to its register 0), any
 // other command that makes sound (its bytes), waits in samples, and unknown
 // command bytes (passed over one at a time).
 //   OnChipWrite(size_t at, uint8_t source, Chip chip, uint8_t port, uint8_t reg, uint8_t data)

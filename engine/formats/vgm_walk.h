@@ -51,7 +51,7 @@ struct ChipPort {
 
 // 0x5n aa dd (and 0xAn aa dd for a second chip of the same kind), by n.
 inline constexpr std::array<ChipPort, 16> kYamahaWrites = {{
-    {Chip::Psg, 0},      // 0xA0: AY8910 (0x50 is the SN76489, one operand)
+    {Chip::Psg, 0},      // 0xA0: AY8910 (0x50 is the SN76489, kDcsgWrite)
     {Chip::Opll, 0},     // YM2413
     {Chip::Opn2, 0},     // YM2612 port 0
     {Chip::Opn2, 1},     // YM2612 port 1
@@ -69,6 +69,8 @@ inline constexpr std::array<ChipPort, 16> kYamahaWrites = {{
     {Chip::Opl3, 1},     // YMF262 port 1
 }};
 
+inline constexpr uint8_t kDcsgWrite = 0x50;        // dd: the SN76489's data byte
+inline constexpr uint8_t kSecondDcsgWrite = 0x30;  // dd: a second SN76489
 inline constexpr uint8_t kYm2612Port0 = 0x52;
 inline constexpr uint8_t kYm2612DacRegister = 0x2A;
 inline constexpr uint8_t kOpl4Write = 0xD0;  // pp aa dd: YMF278B port pp
@@ -113,7 +115,11 @@ void WalkVgmStream(std::span<const uint8_t> bytes, const VgmLayout& layout, Visi
             uint32_t position = 0;
             if (!reader.ReadU32LE(position)) return;
             bank.Seek(position);
-        } else if ((command & 0xF0) == 0x50 && command != 0x50) {
+        } else if (command == kDcsgWrite || command == kSecondDcsgWrite) {
+            uint8_t data = 0;
+            if (!reader.ReadU8(data)) return;
+            visitor.OnChipWrite(at, command, Chip::Dcsg, 0, 0, data);
+        } else if ((command & 0xF0) == 0x50) {
             uint8_t reg = 0;
             uint8_t data = 0;
             if (!reader.ReadU8(reg) || !reader.ReadU8(data)) return;

@@ -1,30 +1,44 @@
 #include "engine/writes/same_music.h"
 
 #include <algorithm>
+#include <array>
 
 namespace vemto {
 
-bool TimingBand::Admit(uint32_t distance) {
-    if (empty_) {
-        low_ = high_ = distance;
-        empty_ = false;
-        return true;
-    }
-    const uint32_t low = std::min(low_, distance);
-    const uint32_t high = std::max(high_, distance);
-    if (high - low > width_) return false;
-    low_ = low;
-    high_ = high;
-    return true;
+namespace {
+
+// Keeps 2 * band within 32 bits whatever the clock.
+constexpr uint32_t kWidestBand = uint32_t(1) << 30;
+
+}  // namespace
+
+uint32_t TimingBandTicks(TickClock clock) {
+    return std::min(clock.TicksWithin(kTimingBandMs), kWidestBand - 1) + 1;
 }
 
-uint32_t TimingBandTicks(TickClock clock) { return std::max<uint32_t>(1, clock.TicksWithin(kTimingBandMs)); }
+PassTiming TimingOfRuns(std::span<const SoundWrite> writes, size_t earlier, size_t later, uint32_t band) {
+    // Distances are taken relative to the first pair's, so that the median is
+    // right where tick counts wrap around 2^32.
+    const uint32_t first = writes[later].ticks - writes[earlier].ticks;
+    std::array<int64_t, kSteadySample> offsets{};
+    size_t count = 0;
+    while (count < kSteadySample && later + count < writes.size() &&
+           writes[earlier + count].symbol == writes[later + count].symbol) {
+        const uint32_t distance = writes[later + count].ticks - writes[earlier + count].ticks;
+        offsets[count] = int64_t(int32_t(distance - first));
+        ++count;
+    }
+    if (count == 0) return {first, band};
+    const auto middle = offsets.begin() + std::ptrdiff_t(count / 2);
+    std::nth_element(offsets.begin(), middle, offsets.begin() + std::ptrdiff_t(count));
+    return {first + uint32_t(*middle), band};
+}
 
 size_t CountAgreeingWrites(std::span<const SoundWrite> writes, size_t earlier, size_t later, TickClock clock) {
     if (earlier >= later || later >= writes.size()) return 0;
-    TimingBand band(TimingBandTicks(clock));
+    const PassTiming timing = TimingOfRuns(writes, earlier, later, TimingBandTicks(clock));
     size_t count = 0;
-    while (later + count < writes.size() && Agree(writes, earlier + count, later + count, band)) ++count;
+    while (later + count < writes.size() && Agree(writes, earlier + count, later + count, timing)) ++count;
     return count;
 }
 

@@ -3,10 +3,11 @@
 // loop search and the ordinary search's candidate ratings compare by this.
 //
 // Two runs are the same music when they agree write for write in (chip, port,
-// register, data) and the time between the two runs stays within a band of
-// kTimingBandMs (but at least one tick): loggers quantise time to their tick,
-// so two passes of the same music differ by a tick here and there, while the
-// same notes at another tempo drift out of any such band.
+// register, data) and each pair of writes lies its run's steady distance apart,
+// give or take kTimingBandMs (but at least one tick). Emulator loggers stamp
+// each write with the emulated CPU's clock, so the same music in two passes
+// lands a millisecond or so either side of one distance from write to write;
+// the same notes at another tempo drift ever further from it.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,31 +18,35 @@
 
 namespace vemto {
 
-// How wide the band of time distances between two runs may grow.
+// How far a pair of writes may lie from the steady distance, either side.
 inline constexpr uint32_t kTimingBandMs = 2;
 
-// The band in ticks of `clock`: kTimingBandMs, but never less than one tick.
+// The band in ticks of `clock`: the whole ticks within kTimingBandMs and one
+// more, as a logger rounds each stamp down to its tick, which moves a pair's
+// distance by up to a tick more than the music moved.
 uint32_t TimingBandTicks(TickClock clock);
 
-// The time distances between the pairs of two runs seen so far, lowest and highest.
-class TimingBand {
-public:
-    explicit TimingBand(uint32_t width) : width_(width) {}
+// How many pairs the steady distance of two runs is taken from.
+inline constexpr size_t kSteadySample = 64;
 
-    // True, widening the band, when `distance` keeps it within its width.
-    // Distances are tick differences modulo 2^32, close to one another.
-    bool Admit(uint32_t distance);
+// The timing of two passes: the steady distance between their paired writes
+// and how far a pair may stray from it.
+struct PassTiming {
+    uint32_t steady = 0;  // ticks, modulo 2^32
+    uint32_t band = 0;    // ticks either side
 
-private:
-    uint32_t width_;
-    bool empty_ = true;
-    uint32_t low_ = 0;
-    uint32_t high_ = 0;
+    bool Admits(uint32_t distance) const { return uint64_t(uint32_t(distance - steady + band)) <= 2 * uint64_t(band); }
 };
 
-// Whether the writes at `earlier` and `later` agree and their distance fits the band.
-inline bool Agree(std::span<const SoundWrite> writes, size_t earlier, size_t later, TimingBand& band) {
-    return writes[earlier].symbol == writes[later].symbol && band.Admit(writes[later].ticks - writes[earlier].ticks);
+// The timing of the runs at `earlier` and `later`: the median distance of the
+// pairs (earlier + k, later + k), k = 0, 1, ... up to kSteadySample, that agree
+// in symbol, until the first that does not (the distance of the first pair when
+// none agrees). Needs earlier < later < writes.size().
+PassTiming TimingOfRuns(std::span<const SoundWrite> writes, size_t earlier, size_t later, uint32_t band);
+
+// Whether the writes at `earlier` and `later` agree and lie the steady distance apart.
+inline bool Agree(std::span<const SoundWrite> writes, size_t earlier, size_t later, const PassTiming& timing) {
+    return writes[earlier].symbol == writes[later].symbol && timing.Admits(writes[later].ticks - writes[earlier].ticks);
 }
 
 // The number of pairs (earlier + k, later + k), k = 0, 1, ..., that are the same

@@ -13,18 +13,18 @@ uint64_t ChipWriteSymbol(uint8_t source, uint8_t port, uint8_t reg, uint8_t data
     return uint64_t(source) << 24 | uint64_t(port) << 16 | uint64_t(reg) << 8 | data;
 }
 
-// A command's bytes as one number: exact up to eight bytes (the command byte,
-// never 0, leads, so lengths cannot be confused); longer ones (a DAC stream
-// start) hashed, under their command byte.
+// A command's bytes as one number below 2^56: exact up to seven bytes (the
+// command byte, never 0, leads, so lengths cannot be confused); longer ones (a
+// DAC stream start) hashed, under their command byte.
 uint64_t CommandSymbol(std::span<const uint8_t> bytes) {
     uint64_t value = 0;
-    if (bytes.size() <= 8) {
+    if (bytes.size() <= 7) {
         for (const uint8_t b : bytes) value = value << 8 | b;
         return value;
     }
     value = 0xCBF29CE484222325u;  // FNV-1a
     for (const uint8_t b : bytes) value = (value ^ b) * 0x100000001B3u;
-    return (value >> 8) | uint64_t(bytes[0]) << 56;
+    return (value & 0xFFFFFFFFFFFFu) | uint64_t(bytes[0]) << 48;
 }
 
 // Collects the writes of either format into the table (or only counts them).
@@ -43,7 +43,8 @@ struct Collector {
     }
     void OnChipWrite(size_t at, uint8_t source, Chip chip, uint8_t port, uint8_t reg, uint8_t data) {
         if (const auto kept = filter.Keep(source, chip, port, reg, data)) {
-            Add(at, ChipWriteSymbol(source, port, reg, *kept));
+            const uint64_t level = IsLevelWrite(chip, port, reg, data) ? kLevelWrite : 0;
+            Add(at, ChipWriteSymbol(source, port, reg, *kept) | level);
         }
     }
     void OnCommand(size_t at, std::span<const uint8_t> bytes) { Add(at, CommandSymbol(bytes)); }

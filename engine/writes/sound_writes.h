@@ -18,9 +18,15 @@ namespace vemto {
 struct SoundWrite {
     uint32_t offset;  // file offset of the write's command byte
     uint32_t ticks;   // ticks (VGM: samples) before the write, modulo 2^32
-    uint64_t symbol;  // what two passes must agree on: the write's target and data
+    uint64_t symbol;  // what two passes must agree on: the write's target and data (bits 0-55), kLevelWrite
 };
 static_assert(sizeof(SoundWrite) == 16);
+
+// The symbol bit of a write that sets a level or volume (chips.h): a fade-out
+// changes these writes and adds more of them while the other writes go on.
+inline constexpr uint64_t kLevelWrite = uint64_t(1) << 63;
+
+inline bool IsLevelWrite(const SoundWrite& write) { return (write.symbol & kLevelWrite) != 0; }
 
 struct SoundWriteTable {
     CBuffer<SoundWrite> writes;  // the first `count` are filled
