@@ -163,6 +163,7 @@ TEST(RunVemto, AutomaticModeWritesTheLoopFileOrSaysThereIsNone) {
               "song.s98.loop.s98ファイルとして出力します\n"
               "-> ループ付きのファイルを出力しました\n"
               "flat.s98\n"
+              "1秒以上の長さで繰り返す部分がありません\n"
               "-> ループが見つかりませんでした\n");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bad.s98", "flat.s98", "song.s98", "song.s98.loop.s98"}));
     EXPECT_EQ(Vemto({"--auto", (dir / "bad.s98").string()}).status, 1);

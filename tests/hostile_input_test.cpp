@@ -50,11 +50,17 @@ struct Outcome {
     std::vector<std::string> lines;
 };
 
+// A tag block that overlaps the header fields a loop file rewrites would be
+// carried changed: the loop file's check refuses it.
+bool FailedTheCheck(const std::string& text) {
+    return text == "出力したファイルの検査に通らなかったため出力しませんでした:song.s98.loop.s98";
+}
+
 bool IsKnownAutomaticResult(const std::string& text) {
     static const std::set<std::string> fixed = {
         "ループ付きのファイルを出力しました", "ループが見つかりませんでした", "メモリが確保できませんでした",
         "s98ファイルではありません", "OPNA/OPN/PSGのS98ファイルを指定してください", "未対応のバージョンです"};
-    return fixed.count(text) != 0 || text.rfind("ファイルが開けませんでした:", 0) == 0;
+    return fixed.count(text) != 0 || text.rfind("ファイルが開けませんでした:", 0) == 0 || FailedTheCheck(text);
 }
 
 // The automatic mode on the same bytes: a known result, the input unchanged,
@@ -72,7 +78,8 @@ void RunAutomaticChecked(const std::vector<uint8_t>& bytes) {
     for (const auto& line : lines.lines) loopLines += line.rfind("ループを発見しました。", 0) == 0;
     const bool written = std::filesystem::exists(dir / "song.s98.loop.s98");
     EXPECT_EQ(written, text == "ループ付きのファイルを出力しました");
-    EXPECT_EQ(loopLines, written ? 1u : 0u);
+    // A loop file that fails its check is announced but never gets its name.
+    EXPECT_EQ(loopLines, written || FailedTheCheck(text) ? 1u : 0u);
     for (const std::string& name : dir.Names()) {
         EXPECT_TRUE(name == "song.s98" || name == "song.s98.log" || name == "song.s98.loop.s98") << name;
     }

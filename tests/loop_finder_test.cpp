@@ -251,7 +251,8 @@ TEST(RunAutoLoopSearch, LinesFilesAndResults) {
         {"a loop", song, false, {found}, "ループ付きのファイルを出力しました", true, {"song.s98", "song.s98.loop.s98"}},
         {"a loop and the log", song, true, {found}, "ループ付きのファイルを出力しました", true,
          {"song.s98", "song.s98.log", "song.s98.loop.s98"}},
-        {"no loop", silent, false, {}, "ループが見つかりませんでした", true, {"song.s98"}},
+        {"no loop", silent, false, {"曲は0:55.009で終わり、ログの最後は無音です"}, "ループが見つかりませんでした", true,
+         {"song.s98"}},
         {"not S98", {'X', '9', '8', '1'}, false, {}, "s98ファイルではありません", false, {"song.s98"}},
         {"unknown commands", S98Builder::Version1().Raw(std::vector<uint8_t>(1002, 0x80)).End().Bytes(), false,
          {}, "ループが見つかりませんでした", true, {"song.s98"}},
@@ -266,8 +267,9 @@ TEST(RunAutoLoopSearch, LinesFilesAndResults) {
         EXPECT_EQ(ToUtf8(result.text), c.result);
         EXPECT_EQ(result.searchRan, c.searchRan);
         if (std::string(c.what) == "unknown commands") {
-            ASSERT_EQ(lines.lines.size(), 1001u);
-            EXPECT_EQ(lines.lines.back(), "謎のコマンドが他に2個ありました");
+            ASSERT_EQ(lines.lines.size(), 1002u);
+            EXPECT_EQ(lines.lines[1000], "謎のコマンドが他に2個ありました");
+            EXPECT_EQ(lines.lines.back(), "1秒以上の長さで繰り返す部分がありません");
         } else {
             EXPECT_EQ(lines.lines, c.lines);
         }

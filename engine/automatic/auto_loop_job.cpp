@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/automatic/loop_file_check.h"
 #include "engine/automatic/loop_finder.h"
 #include "engine/formats/vgm.h"
 #include "engine/search/candidate_search.h"
@@ -65,21 +66,64 @@ bool WriteLogOfVgmWrites(std::span<const uint8_t> bytes, std::span<const SoundWr
     return true;
 }
 
+// The line that says why a log has no loop.
+std::u16string NoLoopLine(const LoopSearch& search) {
+    switch (search.reason) {
+        case NoLoopReason::EndsInSilence:
+            return std::u16string(texts::kEndsInSilenceHead) + ClockText(search.atMs) +
+                   std::u16string(texts::kEndsInSilenceTail);
+        case NoLoopReason::PassIncomplete:
+            return ClockText(search.fromMs) + std::u16string(texts::kPassIncomplete);
+        case NoLoopReason::Breaks:
+            return ClockText(search.fromMs) + std::u16string(texts::kBreaksFrom) + ClockText(search.atMs) +
+                   std::u16string(texts::kBreaksAt);
+        case NoLoopReason::NoRepetition:
+            break;
+    }
+    return std::u16string(texts::kNoRepetition);
+}
+
+enum class Written { Yes, No, FailedCheck };
+
 // Finds the loop of `writes` and, when there is one, appends its line and has
-// `writeLoopFile(name, first, second)` write outputBase + suffix.
+// `writeLoopFile(name, loop)` write outputBase + suffix; when there is none,
+// appends the line that says why.
 template <class WriteLoopFile>
 SearchResult FindAndWriteLoop(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock clock,
                               std::u16string_view outputBase, std::u16string_view suffix, ResultList& results,
                               WriteLoopFile&& writeLoopFile) {
     const LoopSearch search = FindLoop(writes, endTicks, clock);
     if (search.outcome == LoopOutcome::OutOfMemory) return Refuse(texts::kOutOfMemory);
-    if (search.outcome != LoopOutcome::Found) return {std::u16string(texts::kNoLoop), true};
+    if (search.outcome != LoopOutcome::Found) {
+        results.Append(NoLoopLine(search));
+        return {std::u16string(texts::kNoLoop), true};
+    }
     const SoundWrite& first = writes[search.loop.start];
     const SoundWrite& second = writes[search.loop.start + search.loop.period];
     const std::u16string name = std::u16string(outputBase) + std::u16string(suffix);
     results.Append(LoopLine(clock.Ms(first.ticks), clock.Ms(second.ticks), name));
-    if (writeLoopFile(name, first, second)) return {std::u16string(texts::kLoopWritten), true};
+    const LoopCut cut{second.offset, first.offset, search.loop.timing};
+    switch (writeLoopFile(name, cut, second.ticks - first.ticks, second.ticks)) {
+        case Written::Yes: return {std::u16string(texts::kLoopWritten), true};
+        case Written::FailedCheck: return {std::u16string(texts::kCheckFailed) + FileNamePart(name), false};
+        case Written::No: break;
+    }
     return {std::u16string(texts::kCannotWrite) + FileNamePart(name), false};
+}
+
+// Writes a loop file with `write(check)`, which the file must pass before it
+// gets its name, and tells whether it was written.
+template <class Write, class Check>
+Written WriteChecked(Write&& write, const Check& check, const LoopCut& cut) {
+    bool checked = false;
+    bool passed = false;
+    const ContentCheck content = [&](std::span<const uint8_t> bytes) {
+        checked = true;
+        passed = check.Passes(bytes, cut);
+        return passed;
+    };
+    if (write(content)) return Written::Yes;
+    return checked && !passed ? Written::FailedCheck : Written::No;
 }
 
 SearchResult FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputPath, std::u16string_view outputBase,
@@ -90,11 +134,16 @@ SearchResult FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputPath
     if (!sound) return Refuse(texts::kOutOfMemory);
     const std::span<const SoundWrite> writes = sound->Writes();
     const TickClock clock(1, kVgmSampleRate);
+    const VgmLoopFileCheck check(bytes, *layout);
     const SearchResult result = FindAndWriteLoop(
         writes, sound->endTicks, clock, outputBase, u".loop.vgm", results,
-        [&](std::u16string_view name, const SoundWrite& first, const SoundWrite& second) {
-            const VgmLoopCut cut{second.offset, first.offset, second.ticks, second.ticks - first.ticks};
-            return WriteVgmLoopFile(name, bytes, *layout, cut);
+        [&](std::u16string_view name, const LoopCut& cut, uint32_t loopSamples, uint32_t samplesAtCut) {
+            return WriteChecked(
+                [&](const ContentCheck& content) {
+                    const VgmLoopCut vgmCut{cut.cut, cut.loopTarget, samplesAtCut, loopSamples};
+                    return WriteVgmLoopFile(name, bytes, *layout, vgmCut, content);
+                },
+                check, cut);
         });
     if (result.text == texts::kOutOfMemory) return result;
     if (writeLog && !WriteLogOfVgmWrites(bytes, writes, clock, inputPath)) return Refuse(texts::kOutOfMemory);
@@ -107,10 +156,16 @@ SearchResult FindS98Loop(LoadedS98& loaded, std::u16string_view inputPath, std::
     std::optional<SoundWriteTable> sound = DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, &results);
     if (!sound) return Refuse(texts::kOutOfMemory);
     const TickClock clock(loaded.numerator, loaded.denominator);
+    const S98LoopFileCheck check(loaded.image.bytes, chips, clock);
     const SearchResult result = FindAndWriteLoop(
         sound->Writes(), sound->endTicks, clock, outputBase, u".loop.s98", results,
-        [&](std::u16string_view name, const SoundWrite& first, const SoundWrite& second) {
-            return WriteLoopingFile(name, loaded.image, second.offset, first.offset, TakeTagBlock(loaded.image));
+        [&](std::u16string_view name, const LoopCut& cut, uint32_t, uint32_t) {
+            return WriteChecked(
+                [&](const ContentCheck& content) {
+                    return WriteLoopingFile(name, loaded.image, cut.cut, cut.loopTarget, TakeTagBlock(loaded.image),
+                                            content);
+                },
+                check, cut);
         });
     if (result.text == texts::kOutOfMemory) return result;
     if (writeLog && !WriteLogOfPitchWrites(loaded, inputPath)) return Refuse(texts::kOutOfMemory);

@@ -46,7 +46,7 @@ std::optional<VgmLayout> ReadVgmLayout(std::span<const uint8_t> bytes) {
 }
 
 bool WriteVgmLoopFile(std::u16string_view name, std::span<uint8_t> bytes, const VgmLayout& layout,
-                      const VgmLoopCut& loop) {
+                      const VgmLoopCut& loop, const ContentCheck& check) {
     if (loop.cut >= bytes.size() || loop.cut < layout.dataStart || loop.loopStart >= loop.cut) return false;
     // The tag is copied before the header is rewritten: it may not overlap the header.
     const size_t tagSize = layout.gd3 ? layout.gd3->size() : 0;
@@ -64,7 +64,7 @@ bool WriteVgmLoopFile(std::u16string_view name, std::span<uint8_t> bytes, const 
     file.Write(bytes.first(loop.cut));
     file.WriteByte(uint8_t(VgmCommand::End));
     file.Write(tag);
-    return file.Commit();
+    return file.Commit(check);
 }
 
 size_t VgmCommandLength(uint8_t command, uint32_t version) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/formats/chips.h"
+#include "engine/support/file_system.h"
 
 namespace vemto {
 
@@ -83,10 +84,11 @@ struct VgmLoopCut {
 // Writes the looping VGM `name`: the input's header and stream up to the cut,
 // the end command, the input's GD3 tag block when it has one; the header's
 // end-of-file, GD3, total, loop offset and loop samples fields set. Rewrites
-// those fields in `bytes` (the input's image, never its file). False when the
-// file cannot be written whole.
+// those fields in `bytes` (the input's image, never its file). With `check`,
+// the file is read back and gets its name only when the check passes. False
+// when the file cannot be written whole.
 bool WriteVgmLoopFile(std::u16string_view name, std::span<uint8_t> bytes, const VgmLayout& layout,
-                      const VgmLoopCut& loop);
+                      const VgmLoopCut& loop, const ContentCheck& check = nullptr);
 
 // What the walk reports: a register write of a chip whose registers vemto
 // knows (`source` is the command byte, naming the chip instance and port; an

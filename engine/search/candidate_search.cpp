@@ -93,7 +93,7 @@ TagBlock TakeTagBlock(const S98Image& image) {
 }
 
 bool WriteLoopingFile(std::u16string_view name, S98Image& image, uint32_t cut, uint32_t loopTarget,
-                      const TagBlock& tag) {
+                      const TagBlock& tag, const ContentCheck& check) {
     if (cut >= image.bytes.size()) return false;
     WriteHeaderField(image, S98Field::LoopOffset, loopTarget);
     OutputFile file;
@@ -104,7 +104,7 @@ bool WriteLoopingFile(std::u16string_view name, S98Image& image, uint32_t cut, u
     file.Write(bytes.first(cut));
     file.WriteByte(uint8_t(S98Command::EndOfStream));
     if (tag.mode == TagBlock::Mode::Copy) file.Write(bytes.subspan(tag.offset));
-    return file.Commit();
+    return file.Commit(check);
 }
 
 void FindLoopCandidates(std::span<const PitchEvent> table, int32_t startIndex, int32_t endIndex, MatchSink& sink) {

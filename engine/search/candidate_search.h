@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/formats/s98.h"
+#include "engine/support/file_system.h"
 
 namespace vemto {
 
@@ -44,9 +45,10 @@ TagBlock TakeTagBlock(const S98Image& image);
 // Writes the file `name`: the image's bytes up to `cut` (a register write) with
 // the loop offset set to `loopTarget` and the tag offset moved to cut + 1 (or
 // cleared), the end marker, then the tag block. Rewrites those header fields in
-// the image. False, leaving no file behind, when it cannot be written.
+// the image. With `check`, the file is read back and gets its name only when
+// the check passes. False, leaving no file behind, when it cannot be written.
 bool WriteLoopingFile(std::u16string_view name, S98Image& image, uint32_t cut, uint32_t loopTarget,
-                      const TagBlock& tag);
+                      const TagBlock& tag, const ContentCheck& check = nullptr);
 
 // Says more about each candidate file written, right after its line.
 class CandidateNotes {

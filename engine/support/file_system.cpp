@@ -239,12 +239,18 @@ void OutputFile::WriteByte(uint8_t byte) {
     if (std::fputc(byte, file_) == EOF) failed_ = true;
 }
 
-bool OutputFile::Commit() {
+bool OutputFile::Commit() { return Commit(nullptr); }
+
+bool OutputFile::Commit(const ContentCheck& check) {
     if (file_ == nullptr) return false;
     if (std::fflush(file_) != 0 || std::ferror(file_) != 0) failed_ = true;
     const int closed = std::fclose(file_);
     file_ = nullptr;
     if (closed != 0) failed_ = true;
+    if (!failed_ && check) {
+        const FileContents written = ReadWholeFile(FromFileSystemPath(temporary_));
+        if (written.status != ReadStatus::Ok || !check(written.bytes.Span())) failed_ = true;
+    }
     if (!failed_ && ReplaceWithFile(temporary_, path_)) return true;
     std::error_code ignored;
     std::filesystem::remove(temporary_, ignored);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,6 +65,9 @@ bool IsReadOnlyFile(const std::filesystem::path& path);
 using OutputWriteHook = bool (*)(uint64_t writesBefore);
 void SetOutputWriteHook(OutputWriteHook hook);
 
+// Judges an output's bytes as read back from the disk: true when they are right.
+using ContentCheck = std::function<bool(std::span<const uint8_t> bytes)>;
+
 // An output file that appears whole under its name or not at all. It is
 // written to a new temporary file in the same folder (".NAME.XXXXXXXXXXXX.tmp",
 // created exclusively, never through a link) and renamed over the final name
@@ -86,6 +90,9 @@ public:
     // Flushes, closes and renames the file over its final name; on any failure
     // removes the temporary file, leaves the final name as it was and returns false.
     bool Commit();
+    // The same, reading the closed file back first: only when `check` passes
+    // its bytes does it get its name.
+    bool Commit(const ContentCheck& check);
 
 private:
     bool Passes();

@@ -38,6 +38,16 @@ inline constexpr std::u16string_view kLoopFoundFile = u"。";  // + file-name pa
 inline constexpr std::u16string_view kLoopWritten = u"ループ付きのファイルを出力しました";
 inline constexpr std::u16string_view kNoLoop = u"ループが見つかりませんでした";
 inline constexpr std::u16string_view kCannotWrite = u"ファイルを出力できませんでした:";  // + file-name part
+inline constexpr std::u16string_view kCheckFailed = u"出力したファイルの検査に通らなかったため出力しませんでした:";  // + file-name part
+
+// Why a log has no loop: one line before the result.
+inline constexpr std::u16string_view kEndsInSilenceHead = u"曲は";  // + m:ss.mmm + tail
+inline constexpr std::u16string_view kEndsInSilenceTail = u"で終わり、ログの最後は無音です";
+inline constexpr std::u16string_view kNoRepetition = u"1秒以上の長さで繰り返す部分がありません";
+// m:ss.mmm + this
+inline constexpr std::u16string_view kPassIncomplete = u"から繰り返していますが、1周する前にログが終わっています(もっと長く録音してください)";
+inline constexpr std::u16string_view kBreaksFrom = u"からの繰り返しが";  // m:ss.mmm + this + m:ss.mmm + tail
+inline constexpr std::u16string_view kBreaksAt = u"で途切れ、別の書き込みが続いています";
 
 // VGM and VGZ input of the automatic mode.
 inline constexpr std::u16string_view kNotVgm = u"vgmファイルではありません";

@@ -1,0 +1,163 @@
+#include "engine/automatic/loop_file_check.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "engine/automatic/loop_acceptance.h"
+#include "engine/formats/s98.h"
+#include "engine/support/byte_reader.h"
+#include "engine/writes/sound_writes.h"
+
+namespace vemto {
+
+namespace {
+
+constexpr uint32_t kS98TagOffset = 0x10;
+constexpr uint32_t kS98DumpOffset = 0x14;
+constexpr uint32_t kS98LoopOffset = 0x18;
+constexpr uint8_t kS98End = 0xFD;
+constexpr uint8_t kS98Wait = 0xFE;
+constexpr uint8_t kVgmEnd = 0x66;
+// Enough of a header for every field either format's loop file rewrites.
+constexpr size_t kHeaderCopy = 0x40;
+
+std::vector<uint8_t> CopyHeader(std::span<const uint8_t> input) {
+    const auto head = input.first(std::min(input.size(), kHeaderCopy));
+    return {head.begin(), head.end()};
+}
+
+// The input's byte at `at` as loaded: the header from its copy.
+uint8_t InputByte(std::span<const uint8_t> input, const std::vector<uint8_t>& header, size_t at) {
+    return at < header.size() ? header[at] : input[at];
+}
+
+uint32_t FieldOf(std::span<const uint8_t> bytes, uint32_t at) { return LoadU32LE(bytes, at).value_or(0); }
+
+// Whether `written` holds the input's bytes before `cut`, but for the header
+// fields (four bytes each, at `rewritten`) that a loop file sets.
+bool SamePrefix(std::span<const uint8_t> written, std::span<const uint8_t> input, const std::vector<uint8_t>& header,
+                uint32_t cut, std::span<const uint32_t> rewritten) {
+    if (written.size() <= cut || input.size() < cut) return false;
+    for (size_t at = 0; at < cut; ++at) {
+        const bool field = std::any_of(rewritten.begin(), rewritten.end(),
+                                       [&](uint32_t f) { return at >= f && at < size_t(f) + 4; });
+        if (!field && written[at] != InputByte(input, header, at)) return false;
+    }
+    return true;
+}
+
+// Walks an S98 stream command by command from `start`, by the format alone:
+// true when the walk meets a write at `loopTarget` and its end marker exactly at `cut`.
+bool S98CommandsFit(std::span<const uint8_t> bytes, uint32_t start, uint32_t loopTarget, uint32_t cut,
+                    size_t devices) {
+    ByteReader reader(bytes, start);
+    bool loopOnWrite = false;
+    for (;;) {
+        const size_t at = reader.Offset();
+        uint8_t command = 0;
+        if (!reader.ReadU8(command)) return false;
+        if (command == kS98End) return at == cut && loopOnWrite;
+        if (at >= cut) return false;
+        if (command < 2 * devices) {
+            loopOnWrite = loopOnWrite || at == loopTarget;
+            if (!reader.Skip(2)) return false;
+        } else if (command == kS98Wait) {
+            uint8_t byte = 0x80;
+            while ((byte & 0x80) != 0) {
+                if (!reader.ReadU8(byte)) return false;
+            }
+        }
+        // 0xFF is one tick; any other byte an unknown command, passed over alone.
+    }
+}
+
+struct LoopTicks {
+    uint32_t atLoop;  // ticks before the write at the loop target
+    uint32_t atCut;   // and before the write at the cut
+};
+
+// Whether the repetition from `loopTarget` to `cut` in the sound writes of an
+// input is a loop by the loop rules, with the passes' timing as found; the ticks
+// at both ends when it is. Both offsets must be those of writes.
+std::optional<LoopTicks> MusicLoops(const std::optional<SoundWriteTable>& sound, const LoopCut& loop, TickClock clock) {
+    if (!sound) return std::nullopt;
+    const std::span<const SoundWrite> writes = sound->Writes();
+    const auto indexOf = [&](uint32_t offset) -> std::optional<size_t> {
+        const auto it = std::lower_bound(writes.begin(), writes.end(), offset,
+                                         [](const SoundWrite& w, uint32_t o) { return w.offset < o; });
+        if (it == writes.end() || it->offset != offset) return std::nullopt;
+        return size_t(it - writes.begin());
+    };
+    const auto first = indexOf(loop.loopTarget);
+    const auto second = indexOf(loop.cut);
+    if (!first || !second || *first >= *second) return std::nullopt;
+    size_t pairs = 0;
+    while (*second + pairs < writes.size() && Agree(writes, *first + pairs, *second + pairs, loop.timing)) ++pairs;
+    const LogTimes log(writes, sound->endTicks, clock);
+    if (JudgeRepetition(log, Repetition{*first, *second - *first, pairs, loop.timing}).verdict != Verdict::Loop) {
+        return std::nullopt;
+    }
+    return LoopTicks{writes[*first].ticks, writes[*second].ticks};
+}
+
+}  // namespace
+
+S98LoopFileCheck::S98LoopFileCheck(std::span<const uint8_t> input, std::span<const Chip> chips, TickClock clock)
+    : input_(input), header_(CopyHeader(input)), chips_(chips.begin(), chips.end()), clock_(clock) {}
+
+bool S98LoopFileCheck::Passes(std::span<const uint8_t> written, const LoopCut& loop) const {
+    const uint32_t rewritten[] = {kS98TagOffset, kS98LoopOffset};
+    if (header_.size() < kS98LoopOffset + 4 || loop.loopTarget >= loop.cut) return false;
+    if (!SamePrefix(written, input_, header_, loop.cut, rewritten) || written[loop.cut] != kS98End) return false;
+    if (FieldOf(written, kS98LoopOffset) != loop.loopTarget) return false;
+
+    // The tag block as loaded follows the end marker, and the tag offset points at it.
+    const uint32_t tag = FieldOf(header_, kS98TagOffset);
+    const bool tagged = header_[3] == '3' && tag != 0;
+    const std::span<const uint8_t> after = written.subspan(size_t(loop.cut) + 1);
+    if (!tagged) {
+        if (!after.empty() || FieldOf(written, kS98TagOffset) != tag) return false;
+    } else if (tag > input_.size()) {
+        if (!after.empty() || FieldOf(written, kS98TagOffset) != 0) return false;
+    } else {
+        if (FieldOf(written, kS98TagOffset) != loop.cut + 1 || after.size() != input_.size() - tag) return false;
+        for (size_t i = 0; i < after.size(); ++i) {
+            if (after[i] != InputByte(input_, header_, tag + i)) return false;
+        }
+    }
+
+    const uint32_t dump = FieldOf(header_, kS98DumpOffset);
+    if (!S98CommandsFit(written, dump, loop.loopTarget, loop.cut, std::min(chips_.size(), kMaxS98Devices))) return false;
+    // The written stream is the input's up to the cut, so the input's writes
+    // from there on are what the loop must repeat.
+    return MusicLoops(DecodeSoundWrites(input_, dump, chips_, nullptr), loop, clock_).has_value();
+}
+
+VgmLoopFileCheck::VgmLoopFileCheck(std::span<const uint8_t> input, const VgmLayout& layout)
+    : input_(input), header_(CopyHeader(input)), layout_(layout) {}
+
+bool VgmLoopFileCheck::Passes(std::span<const uint8_t> written, const LoopCut& loop) const {
+    const uint32_t rewritten[] = {uint32_t(VgmField::EndOfFile), uint32_t(VgmField::Gd3Offset),
+                                  uint32_t(VgmField::TotalSamples), uint32_t(VgmField::LoopOffset),
+                                  uint32_t(VgmField::LoopSamples)};
+    if (loop.loopTarget >= loop.cut || loop.loopTarget < layout_.dataStart) return false;
+    if (!SamePrefix(written, input_, header_, loop.cut, rewritten) || written[loop.cut] != kVgmEnd) return false;
+
+    // The tag block follows the end command; the fields point at it and at the end.
+    const std::span<const uint8_t> tag = layout_.gd3 ? *layout_.gd3 : std::span<const uint8_t>();
+    const std::span<const uint8_t> after = written.subspan(size_t(loop.cut) + 1);
+    if (!std::equal(after.begin(), after.end(), tag.begin(), tag.end())) return false;
+    if (FieldOf(written, uint32_t(VgmField::EndOfFile)) != written.size() - uint32_t(VgmField::EndOfFile)) return false;
+    const uint32_t gd3 = tag.empty() ? 0 : loop.cut + 1 - uint32_t(VgmField::Gd3Offset);
+    if (FieldOf(written, uint32_t(VgmField::Gd3Offset)) != gd3) return false;
+    if (FieldOf(written, uint32_t(VgmField::LoopOffset)) != loop.loopTarget - uint32_t(VgmField::LoopOffset)) {
+        return false;
+    }
+
+    // The music, and the samples that the header counts: to the cut, and of one body.
+    const auto ticks = MusicLoops(DecodeVgmSoundWrites(input_, layout_, nullptr), loop, TickClock(1, kVgmSampleRate));
+    return ticks && FieldOf(written, uint32_t(VgmField::TotalSamples)) == ticks->atCut &&
+           FieldOf(written, uint32_t(VgmField::LoopSamples)) == ticks->atCut - ticks->atLoop;
+}
+
+}  // namespace vemto
