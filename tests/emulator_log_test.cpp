@@ -10,10 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/automatic/auto_loop_job.h"
+#include "engine/automatic/loop_file_check.h"
 #include "engine/automatic/loop_finder.h"
 #include "engine/formats/s98.h"
 #include "engine/writes/sound_writes.h"
 #include "tests/support/driver_log.h"
+#include "tests/support/test_support.h"
 
 namespace vemto {
 namespace {
@@ -25,6 +28,10 @@ using testing::GetU32;
 using testing::kDriverTickMs;
 using testing::OpllTune;
 using testing::PsgTune;
+using testing::PutU32;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
 using testing::Ticks;
 using testing::Together;
 
@@ -96,7 +103,7 @@ std::vector<Case> Cases() {
         log.Play(msxIntro);
         log.Play(msxBody);
         log.Play(msxBody, 1.01);
-        cases.push_back({"a second pass 1 % slower", log.Finish(), std::nullopt, NoLoopReason::Breaks});
+        cases.push_back({"a second pass 1 % slower", log.Finish(), std::nullopt, NoLoopReason::NoRepetition});
     }
     {
         DriverLogger log({kOpll, kPsg}, 15, 0.0);  // no jitter: the repetition holds to the break
@@ -150,6 +157,112 @@ TEST(EmulatorLogs, LoopsWhereTheMusicRepeatsAndNowhereElse) {
             EXPECT_EQ(found.search.reason, c.reason) << c.what;
         }
     }
+}
+
+// The line before the result says why a log has no loop.
+TEST(EmulatorLogs, TheReasonForNoLoopIsOneLine) {
+    const DriverMusic intro = PsgTune(1, 300);  // 5 s
+    const DriverMusic body = PsgTune(2, 600);   // 10 s
+    const auto log = [&](auto&& play) {
+        DriverLogger logger({kPsg}, 21, 0.0);
+        play(logger);
+        return logger.Finish();
+    };
+    struct Reason {
+        const char* what;
+        std::vector<uint8_t> log;
+        std::string line;
+    };
+    const Reason reasons[] = {
+        {"silent at the end", log([&](DriverLogger& l) {
+             l.Play(intro);
+             l.Play(body);
+             l.Silence(6000);
+         }),
+         "曲は0:14.983で終わり、ログの最後は無音です"},
+        {"nothing repeats", log([&](DriverLogger& l) { l.Play(OpllTune(3, 1200)); }),
+         "1秒以上の長さで繰り返す部分がありません"},
+        {"half a second pass", log([&](DriverLogger& l) {
+             l.Play(intro);
+             l.Play(body);
+             l.Play(Ticks(body, 0, 300));
+         }),
+         "0:05.016から繰り返していますが、1周する前にログが終わっています(もっと長く録音してください)"},
+        {"80 % of a pass, then other notes", log([&](DriverLogger& l) {
+             l.Play(intro);
+             l.Play(body);
+             l.Play(Ticks(body, 0, 480));
+             l.Play(PsgTune(4, 600));
+         }),
+         "0:05.016からの繰り返しが0:23.016で途切れ、別の書き込みが続いています"},
+    };
+    for (const Reason& r : reasons) {
+        SCOPED_TRACE(r.what);
+        TempDir dir;
+        WriteBytes(dir / "song.s98", r.log);
+        testing::CollectedLines lines;
+        const std::u16string path = testing::U16(dir / "song.s98");
+        EXPECT_EQ(ToUtf8(RunAutoLoopSearch(path, path, false, lines).text), "ループが見つかりませんでした");
+        EXPECT_EQ(lines.lines, std::vector<std::string>{r.line});
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"song.s98"});
+    }
+}
+
+// The check of a loop file, against the file as written and damaged after writing.
+TEST(LoopFileCheck, PassesTheFileAsWrittenAndNoDamagedOne) {
+    DriverLogger logger({kPsg}, 22, 0.75);
+    logger.Play(PsgTune(1, 300));
+    const DriverMusic body = PsgTune(2, 600);
+    logger.Play(body);
+    logger.Play(body);
+    std::vector<uint8_t> input = logger.Finish();
+    PutU32(input, 0x10, uint32_t(input.size()));  // a tag block: the text after the stream
+    input.insert(input.end(), {'[', 'S', '9', '8', ']'});
+
+    TempDir dir;
+    WriteBytes(dir / "song.s98", input);
+    testing::CollectedLines lines;
+    const std::u16string path = testing::U16(dir / "song.s98");
+    ASSERT_EQ(ToUtf8(RunAutoLoopSearch(path, path, false, lines).text), "ループ付きのファイルを出力しました");
+    const std::vector<uint8_t> written = ReadBytes(dir / "song.s98.loop.s98");
+
+    const S98Image image{input, int32_t(input.size())};
+    const std::vector<Chip> chips = ReadS98Chips(image);
+    const TickClock clock(1, 1000);
+    const auto table = DecodeSoundWrites(input, GetU32(input, 0x14), chips, nullptr);
+    const LoopSearch search = FindLoop(table->Writes(), table->endTicks, clock);
+    ASSERT_EQ(search.outcome, LoopOutcome::Found);
+    const LoopCut loop{table->Writes()[search.loop.start + search.loop.period].offset,
+                       table->Writes()[search.loop.start].offset, search.loop.timing};
+    ASSERT_EQ(GetU32(written, 0x18), loop.loopTarget);
+    const S98LoopFileCheck check(input, chips, clock);
+    EXPECT_TRUE(check.Passes(written, loop));
+
+    const auto damaged = [&](auto&& damage) {
+        std::vector<uint8_t> bytes = written;
+        damage(bytes);
+        return bytes;
+    };
+    struct Damage {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        LoopCut loop;
+    };
+    const LoopCut shiftedLoop{loop.cut, loop.loopTarget + 1, loop.timing};
+    const LoopCut earlierCut{loop.cut - 3, loop.loopTarget, loop.timing};
+    const LoopCut halfBody{loop.cut, loop.loopTarget + 3 * ((loop.cut - loop.loopTarget) / 6), loop.timing};
+    const Damage damages[] = {
+        {"loop offset off its write", damaged([&](auto& b) { PutU32(b, 0x18, loop.loopTarget + 1); }), shiftedLoop},
+        {"loop offset elsewhere", damaged([&](auto& b) { PutU32(b, 0x18, loop.loopTarget + 3); }), loop},
+        {"cut one write earlier", damaged([&](auto& b) { b[loop.cut - 3] = 0xFD; }), earlierCut},
+        {"end marker overwritten", damaged([&](auto& b) { b[loop.cut] = 0xFF; }), loop},
+        {"timer changed", damaged([&](auto& b) { PutU32(b, 0x08, 500); }), loop},
+        {"tag offset wrong", damaged([&](auto& b) { PutU32(b, 0x10, loop.cut); }), loop},
+        {"tag block cut short", damaged([&](auto& b) { b.pop_back(); }), loop},
+        {"a write in the body changed", damaged([&](auto& b) { b[loop.loopTarget + 2] ^= 0x40; }), loop},
+        {"a loop that is not one", written, halfBody},
+    };
+    for (const Damage& d : damages) EXPECT_FALSE(check.Passes(d.bytes, d.loop)) << d.what;
 }
 
 }  // namespace

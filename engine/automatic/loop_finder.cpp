@@ -156,7 +156,7 @@ private:
         const FoundLoop loop{anchor - period - back, period, back + forward, timing};
         const Judgement judgement = JudgeRepetition(log_, Repetition{loop.start, loop.period, loop.pairs, timing});
         if (judgement.verdict != Verdict::Loop) {
-            if (judgement.verdict != Verdict::TooShort && (!refused_ || loop.pairs > refused_->pairs)) {
+            if (IsRepetition(loop, judgement) && (!refused_ || loop.pairs > refused_->pairs)) {
                 refused_ = Refused{loop.pairs, judgement};
             }
             return;
@@ -164,6 +164,18 @@ private:
         if (!Beats(loop.pairs, loop.period)) return;
         best_ = loop;
         found_ = true;
+    }
+
+    // Whether a refused run is worth telling the user of: the music repeated
+    // for kMinimumBodyMs (a pass cut short by the end of the log, to the end),
+    // not a few writes that happen to agree.
+    bool IsRepetition(const FoundLoop& loop, const Judgement& judgement) const {
+        if (judgement.verdict == Verdict::TooShort) return false;
+        uint32_t repeatedMs = log_.MsAt(loop.start + loop.pairs - 1) - log_.MsAt(loop.start);
+        if (judgement.verdict == Verdict::PassIncomplete) {
+            repeatedMs = std::max(repeatedMs, log_.LogEndMs() - log_.MsAt(loop.start + loop.period));
+        }
+        return repeatedMs >= kMinimumBodyMs;
     }
 
     struct Refused {
