@@ -113,13 +113,14 @@ SearchResult FindAndWriteLoop(std::span<const SoundWrite> writes, uint32_t endTi
 
 // Writes a loop file with `write(check)`, which the file must pass before it
 // gets its name, and tells whether it was written.
+// `scratch` (the search's table, no longer read) is memory for the check's own decoding.
 template <class Write, class Check>
-Written WriteChecked(Write&& write, const Check& check, const LoopCut& cut) {
+Written WriteChecked(Write&& write, const Check& check, const LoopCut& cut, CBuffer<SoundWrite>& scratch) {
     bool checked = false;
     bool passed = false;
     const ContentCheck content = [&](std::span<const uint8_t> bytes) {
         checked = true;
-        passed = check.Passes(bytes, cut);
+        passed = check.Passes(bytes, cut, &scratch);
         return passed;
     };
     if (write(content)) return Written::Yes;
@@ -143,7 +144,7 @@ SearchResult FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputPath
                     const VgmLoopCut vgmCut{cut.cut, cut.loopTarget, samplesAtCut, loopSamples};
                     return WriteVgmLoopFile(name, bytes, *layout, vgmCut, content);
                 },
-                check, cut);
+                check, cut, sound->writes);
         });
     if (result.text == texts::kOutOfMemory) return result;
     if (writeLog && !WriteLogOfVgmWrites(bytes, writes, clock, inputPath)) return Refuse(texts::kOutOfMemory);
@@ -165,7 +166,7 @@ SearchResult FindS98Loop(LoadedS98& loaded, std::u16string_view inputPath, std::
                     return WriteLoopingFile(name, loaded.image, cut.cut, cut.loopTarget, TakeTagBlock(loaded.image),
                                             content);
                 },
-                check, cut);
+                check, cut, sound->writes);
         });
     if (result.text == texts::kOutOfMemory) return result;
     if (writeLog && !WriteLogOfPitchWrites(loaded, inputPath)) return Refuse(texts::kOutOfMemory);

@@ -34,16 +34,18 @@ uint8_t InputByte(std::span<const uint8_t> input, const std::vector<uint8_t>& he
 uint32_t FieldOf(std::span<const uint8_t> bytes, uint32_t at) { return LoadU32LE(bytes, at).value_or(0); }
 
 // Whether `written` holds the input's bytes before `cut`, but for the header
-// fields (four bytes each, at `rewritten`) that a loop file sets.
+// fields (four bytes each, at `rewritten`, within the header) that a loop file sets.
 bool SamePrefix(std::span<const uint8_t> written, std::span<const uint8_t> input, const std::vector<uint8_t>& header,
                 uint32_t cut, std::span<const uint32_t> rewritten) {
     if (written.size() <= cut || input.size() < cut) return false;
-    for (size_t at = 0; at < cut; ++at) {
+    const size_t head = std::min<size_t>(header.size(), cut);
+    for (size_t at = 0; at < head; ++at) {
         const bool field = std::any_of(rewritten.begin(), rewritten.end(),
                                        [&](uint32_t f) { return at >= f && at < size_t(f) + 4; });
-        if (!field && written[at] != InputByte(input, header, at)) return false;
+        if (!field && written[at] != header[at]) return false;
     }
-    return true;
+    return std::equal(written.begin() + std::ptrdiff_t(head), written.begin() + std::ptrdiff_t(cut),
+                      input.begin() + std::ptrdiff_t(head));
 }
 
 // Walks an S98 stream command by command from `start`, by the format alone:
@@ -79,8 +81,16 @@ struct LoopTicks {
 // Whether the repetition from `loopTarget` to `cut` in the sound writes of an
 // input is a loop by the loop rules, with the passes' timing as found; the ticks
 // at both ends when it is. Both offsets must be those of writes.
-std::optional<LoopTicks> MusicLoops(const std::optional<SoundWriteTable>& sound, const LoopCut& loop, TickClock clock) {
+std::optional<LoopTicks> MusicLoops(std::optional<SoundWriteTable> sound, const LoopCut& loop, TickClock clock,
+                                    CBuffer<SoundWrite>* scratch) {
     if (!sound) return std::nullopt;
+    struct GiveBack {
+        std::optional<SoundWriteTable>& table;
+        CBuffer<SoundWrite>* scratch;
+        ~GiveBack() {
+            if (scratch != nullptr) *scratch = std::move(table->writes);
+        }
+    } giveBack{sound, scratch};
     const std::span<const SoundWrite> writes = sound->Writes();
     const auto indexOf = [&](uint32_t offset) -> std::optional<size_t> {
         const auto it = std::lower_bound(writes.begin(), writes.end(), offset,
@@ -105,7 +115,8 @@ std::optional<LoopTicks> MusicLoops(const std::optional<SoundWriteTable>& sound,
 S98LoopFileCheck::S98LoopFileCheck(std::span<const uint8_t> input, std::span<const Chip> chips, TickClock clock)
     : input_(input), header_(CopyHeader(input)), chips_(chips.begin(), chips.end()), clock_(clock) {}
 
-bool S98LoopFileCheck::Passes(std::span<const uint8_t> written, const LoopCut& loop) const {
+bool S98LoopFileCheck::Passes(std::span<const uint8_t> written, const LoopCut& loop,
+                              CBuffer<SoundWrite>* scratch) const {
     const uint32_t rewritten[] = {kS98TagOffset, kS98LoopOffset};
     if (header_.size() < kS98LoopOffset + 4 || loop.loopTarget >= loop.cut) return false;
     if (!SamePrefix(written, input_, header_, loop.cut, rewritten) || written[loop.cut] != kS98End) return false;
@@ -130,13 +141,14 @@ bool S98LoopFileCheck::Passes(std::span<const uint8_t> written, const LoopCut& l
     if (!S98CommandsFit(written, dump, loop.loopTarget, loop.cut, std::min(chips_.size(), kMaxS98Devices))) return false;
     // The written stream is the input's up to the cut, so the input's writes
     // from there on are what the loop must repeat.
-    return MusicLoops(DecodeSoundWrites(input_, dump, chips_, nullptr), loop, clock_).has_value();
+    return MusicLoops(DecodeSoundWrites(input_, dump, chips_, nullptr, scratch), loop, clock_, scratch).has_value();
 }
 
 VgmLoopFileCheck::VgmLoopFileCheck(std::span<const uint8_t> input, const VgmLayout& layout)
     : input_(input), header_(CopyHeader(input)), layout_(layout) {}
 
-bool VgmLoopFileCheck::Passes(std::span<const uint8_t> written, const LoopCut& loop) const {
+bool VgmLoopFileCheck::Passes(std::span<const uint8_t> written, const LoopCut& loop,
+                              CBuffer<SoundWrite>* scratch) const {
     const uint32_t rewritten[] = {uint32_t(VgmField::EndOfFile), uint32_t(VgmField::Gd3Offset),
                                   uint32_t(VgmField::TotalSamples), uint32_t(VgmField::LoopOffset),
                                   uint32_t(VgmField::LoopSamples)};
@@ -155,7 +167,8 @@ bool VgmLoopFileCheck::Passes(std::span<const uint8_t> written, const LoopCut& l
     }
 
     // The music, and the samples that the header counts: to the cut, and of one body.
-    const auto ticks = MusicLoops(DecodeVgmSoundWrites(input_, layout_, nullptr), loop, TickClock(1, kVgmSampleRate));
+    const auto ticks = MusicLoops(DecodeVgmSoundWrites(input_, layout_, nullptr, scratch), loop,
+                                  TickClock(1, kVgmSampleRate), scratch);
     return ticks && FieldOf(written, uint32_t(VgmField::TotalSamples)) == ticks->atCut &&
            FieldOf(written, uint32_t(VgmField::LoopSamples)) == ticks->atCut - ticks->atLoop;
 }

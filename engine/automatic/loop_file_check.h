@@ -12,7 +12,9 @@
 #include "engine/formats/chips.h"
 #include "engine/formats/tick_clock.h"
 #include "engine/formats/vgm.h"
+#include "engine/support/c_buffer.h"
 #include "engine/writes/same_music.h"
+#include "engine/writes/sound_writes.h"
 
 namespace vemto {
 
@@ -29,8 +31,9 @@ class S98LoopFileCheck {
 public:
     S98LoopFileCheck(std::span<const uint8_t> input, std::span<const Chip> chips, TickClock clock);
 
-    // Whether `written` is the loop file of `loop`.
-    bool Passes(std::span<const uint8_t> written, const LoopCut& loop) const;
+    // Whether `written` is the loop file of `loop`. `scratch`, when given, is
+    // memory to decode into, given back (holding that decoding) on return.
+    bool Passes(std::span<const uint8_t> written, const LoopCut& loop, CBuffer<SoundWrite>* scratch = nullptr) const;
 
 private:
     std::span<const uint8_t> input_;  // its header fields may be rewritten later: read from header_
@@ -44,7 +47,7 @@ class VgmLoopFileCheck {
 public:
     VgmLoopFileCheck(std::span<const uint8_t> input, const VgmLayout& layout);
 
-    bool Passes(std::span<const uint8_t> written, const LoopCut& loop) const;
+    bool Passes(std::span<const uint8_t> written, const LoopCut& loop, CBuffer<SoundWrite>* scratch = nullptr) const;
 
 private:
     std::span<const uint8_t> input_;

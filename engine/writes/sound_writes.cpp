@@ -70,12 +70,15 @@ struct S98Collector {
 // shortest); only what is filled is touched. Else a counting walk, which
 // reports the unknown commands, sizes the table.
 template <class Walk>
-std::optional<SoundWriteTable> Decode(size_t streamBytes, size_t perWrite, ResultList* unknownLines, Walk&& walk) {
+std::optional<SoundWriteTable> Decode(size_t streamBytes, size_t perWrite, ResultList* unknownLines,
+                                      CBuffer<SoundWrite>* room, Walk&& walk) {
     std::optional<UnknownCommandLines> unknown;
     if (unknownLines != nullptr) unknown.emplace(*unknownLines);
     UnknownCommandLines* reporting = unknown ? &*unknown : nullptr;
     SoundWriteTable table;
-    if (!table.writes.Allocate(streamBytes / perWrite)) {
+    if (room != nullptr && room->Count() >= streamBytes / perWrite) {
+        table.writes = std::move(*room);
+    } else if (!table.writes.Allocate(streamBytes / perWrite)) {
         Collector counting({}, reporting);
         walk(counting);
         reporting = nullptr;
@@ -104,19 +107,20 @@ std::optional<uint8_t> TimerFilter::Keep(uint8_t source, Chip chip, uint8_t port
 }
 
 std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
-                                                 std::span<const Chip> chips, ResultList* unknownLines) {
+                                                 std::span<const Chip> chips, ResultList* unknownLines,
+                                                 CBuffer<SoundWrite>* room) {
     const size_t start = std::min<size_t>(dumpOffset, bytes.size());
     const uint8_t writeCommands = uint8_t(std::min(chips.size(), kMaxS98Devices) * 2);
-    return Decode(bytes.size() - start, 3, unknownLines, [&](Collector& collector) {
+    return Decode(bytes.size() - start, 3, unknownLines, room, [&](Collector& collector) {
         S98Collector s98{collector, chips};
         WalkCommandStream(bytes, start, s98, writeCommands);
     });
 }
 
 std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout,
-                                                    ResultList* unknownLines) {
+                                                    ResultList* unknownLines, CBuffer<SoundWrite>* room) {
     // The shortest write is two bytes (0x50 dd); a 0x8n DAC write is one byte.
-    return Decode(bytes.size() - std::min<size_t>(layout.dataStart, bytes.size()), 1, unknownLines,
+    return Decode(bytes.size() - std::min<size_t>(layout.dataStart, bytes.size()), 1, unknownLines, room,
                   [&](Collector& collector) { WalkVgmStream(bytes, layout, collector); });
 }
 

@@ -53,11 +53,14 @@ private:
 // writes, in stream order; command byte device × 2 + port writes to `chips`.
 // With `unknownLines`, unknown command bytes are reported there as the
 // ordinary search reports them. Nothing when the table cannot be allocated.
+// `room`, when it holds enough entries, is taken for the table instead of new
+// memory (a second decoding of a large log then touches no fresh pages).
 std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
-                                                 std::span<const Chip> chips, ResultList* unknownLines);
+                                                 std::span<const Chip> chips, ResultList* unknownLines,
+                                                 CBuffer<SoundWrite>* room = nullptr);
 
 // The same for a VGM stream; ticks are samples.
 std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout,
-                                                    ResultList* unknownLines);
+                                                    ResultList* unknownLines, CBuffer<SoundWrite>* room = nullptr);
 
 }  // namespace vemto
