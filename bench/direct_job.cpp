@@ -57,8 +57,7 @@ int main(int argc, char** argv) {
     testing::DirectScan(std::span<const PitchEvent>(table), start, end, [&](int32_t j) {
         const std::u16string name = path + u"." + DecimalText(number++, 4) + u".s98";
         if (WriteLoopingFile(name, loaded.image, cut, table[size_t(j)].offset, tag)) {
-            lines.Append(std::u16string(texts::kCandidateWrittenHead) + FileNamePart(name) +
-                         std::u16string(texts::kCandidateWrittenTail));
+            lines.Append(texts::Say(texts::kCandidateWritten, {FileNamePart(name)}));
         }
     });
     std::cout << "-> " << number << '\n';

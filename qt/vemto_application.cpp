@@ -3,7 +3,9 @@
 #include <QMessageBox>
 
 #include "qt/vemto_main.h"
+#include "engine/support/language.h"
 #include "window/show_exceptions.h"
+#include "window/start_language.h"
 #include "window/window_texts.h"
 
 namespace {
@@ -42,6 +44,7 @@ void ShowException(const QString& message) {
 void SetExceptionDisplay(std::function<void(const QString&)> display) { ExceptionDisplay() = std::move(display); }
 
 int RunVemtoGui(int& argc, char** argv, const std::function<std::unique_ptr<TVEMTO_MAIN>()>& createMainWindow) {
+    vemto::SetLanguage(vemto::StartLanguage());
     VemtoApplication application(argc, argv);
     ShowingExceptions([&] {
         const QString title = QString::fromStdU16String(std::u16string(vemto::window_texts::kTitle));

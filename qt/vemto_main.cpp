@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QUrl>
 
+#include "engine/support/language.h"
 #include "window/form_layout.h"
 
 TVEMTO_MAIN* VEMTO_MAIN = nullptr;
@@ -74,7 +75,7 @@ TVEMTO_MAIN::TVEMTO_MAIN(QWidget* parent, QString settingsFile) : QWidget(parent
     LIST->setTextElideMode(Qt::ElideNone);
     LIST->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     LIST->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    Append(vemto::window_texts::kListHint);
+    Append(vemto::Tr(vemto::window_texts::kListHint));
 
     Panel = new QWidget(this);
     Panel->setObjectName(QStringLiteral("Panel"));
@@ -82,7 +83,7 @@ TVEMTO_MAIN::TVEMTO_MAIN(QWidget* parent, QString settingsFile) : QWidget(parent
     for (const auto& control : vemto::form::kPanelControls) {
         QWidget* widget = nullptr;
         if (control.kind == ControlKind::CheckBox) {
-            auto* box = new QCheckBox(ToQString(control.text), Panel);
+            auto* box = new QCheckBox(ToQString(vemto::Tr(control.text)), Panel);
             box->setChecked(control.checked);
             widget = box;
         } else {

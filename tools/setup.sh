@@ -6,6 +6,8 @@ source "$(dirname "$0")/common.sh"
 packages=(
   # build and tests
   cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev time hyperfine
+  # the catalogs of the English texts (msgfmt)
+  gettext
   # VGZ input (zlib, also for the Windows builds)
   zlib1g-dev libz-mingw-w64-dev
   # the Qt window, its Japanese font, and the headless desktop its tests use

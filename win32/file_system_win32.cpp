@@ -43,4 +43,31 @@ bool IsReadOnlyFile(const std::filesystem::path& path) {
            (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+MappedFile::MappedFile(const std::filesystem::path& path) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file, &size) && uint64_t(size.QuadPart) <= SIZE_MAX) {
+        size_ = size_t(size.QuadPart);
+        if (size_ == 0) {
+            mapped_ = true;  // a view of nothing cannot be made, nor is one needed
+        } else if (const HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr)) {
+            data_ = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+            mapped_ = data_ != nullptr;
+            CloseHandle(mapping);  // the view keeps the mapping
+        }
+    }
+    CloseHandle(file);
+}
+
+MappedFile::~MappedFile() {
+    if (data_ != nullptr) UnmapViewOfFile(data_);
+}
+
+std::optional<std::span<const uint8_t>> MappedFile::Bytes() const {
+    if (!mapped_) return std::nullopt;
+    return std::span<const uint8_t>(static_cast<const uint8_t*>(data_), data_ == nullptr ? 0 : size_);
+}
+
 }  // namespace vemto

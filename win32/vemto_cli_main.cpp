@@ -8,9 +8,11 @@
 
 #include "cli/vemto_command.h"
 #include "engine/support/text.h"
+#include "window/start_language.h"
 
 int wmain(int argc, wchar_t** argv) {
     SetConsoleOutputCP(CP_UTF8);
+    vemto::SetLanguage(vemto::StartLanguage());
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         const std::wstring arg = argv[i];

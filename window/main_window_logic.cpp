@@ -61,7 +61,7 @@ SettingsOrRefusal ReadSearchSettings(const WindowControls& controls) {
     int32_t channel = NoChannelFilter;
     if (controls.IsTicked(OptionBox::Start)) {
         start = ConvertFieldText(controls.FieldText(OptionField::Start), kDefaultStartSeconds);
-        if (start == 0) return Refusal(std::u16string(window_texts::kStartRefused));
+        if (start == 0) return Refusal(std::u16string(Tr(window_texts::kStartRefused)));
     }
     if (controls.IsTicked(OptionBox::Length)) {
         length = ConvertFieldText(controls.FieldText(OptionField::Length), kDefaultLengthSeconds);
@@ -69,13 +69,13 @@ SettingsOrRefusal ReadSearchSettings(const WindowControls& controls) {
     if (controls.IsTicked(OptionBox::Channel)) {
         const std::u16string typed = controls.FieldText(OptionField::Channel);
         channel = ConvertFieldText(typed, kDefaultChannel);
-        if (channel < 0 || channel > kLastChannel) return Refusal(std::u16string(window_texts::kChannelRefused) + typed);
+        if (channel < 0 || channel > kLastChannel) return Refusal(Format(Tr(window_texts::kChannelRefused), {typed}));
     }
     const bool log = controls.IsTicked(OptionBox::Log);
     // Seconds whose milliseconds overflow 32 bits cannot be searched for.
     const auto startMs = SecondsToMs(start);
     const auto windowMs = SecondsToMs(length);
-    if (!startMs || !windowMs) return Refusal(std::u16string(texts::kBadSearchTime));
+    if (!startMs || !windowMs) return Refusal(texts::Say(texts::kBadSearchTime));
     return {SearchSettings{*startMs, *windowMs, channel, log, controls.IsTicked(OptionBox::Rate)}, {}};
 }
 
@@ -172,7 +172,7 @@ DropReport FindLoopsInFiles(WindowControls& controls, const DroppedFiles& files)
 
 DropReport OnDropFiles(WindowControls& controls, const DroppedFiles& files) {
     if (!AnyBoxTicked(controls)) {
-        controls.ShowRefusal(window_texts::kNoOptionTicked, window_texts::kErrorCaption);
+        controls.ShowRefusal(Tr(window_texts::kNoOptionTicked), Tr(window_texts::kErrorCaption));
         return DropReport{true, 0, 0};
     }
     if (controls.IsTicked(OptionBox::Auto)) return FindLoopsInFiles(controls, files);

@@ -1,5 +1,5 @@
 #pragma once
-// The texts of the main window.
+// The texts of the main window, as message ids of the catalogs (language.h).
 
 #include <string_view>
 
@@ -17,7 +17,7 @@ inline constexpr std::u16string_view kListHint = u"*.s98をドロップすると
 inline constexpr std::u16string_view kNoOptionTicked = u"オプションは最低一つ以上選択してください";
 inline constexpr std::u16string_view kErrorCaption = u"エラー";
 inline constexpr std::u16string_view kStartRefused = u"検索位置は必ず指定してください";
-inline constexpr std::u16string_view kChannelRefused = u"チャンネルの指定が間違っています: ";  // + field text
+inline constexpr std::u16string_view kChannelRefused = u"チャンネルの指定が間違っています: %1";  // field text
 inline constexpr std::u16string_view kResultPrefix = u"-> ";
 
 }  // namespace vemto::window_texts

@@ -40,16 +40,15 @@ bool WriteLogOfPitchWrites(const LoadedS98& loaded, std::u16string_view inputPat
 }
 
 std::u16string LoopLine(uint32_t startMs, uint32_t endMs, std::u16string_view name) {
-    return std::u16string(texts::kLoopFoundHead) + ClockText(startMs) + std::u16string(texts::kLoopFoundEnd) +
-           ClockText(endMs) + std::u16string(texts::kLoopFoundBody) + ClockText(endMs - startMs) +
-           std::u16string(texts::kLoopFoundFile) + FileNamePart(name) + std::u16string(texts::kCandidateWrittenTail);
+    return texts::Say(texts::kLoopFound,
+                      {ClockText(startMs), ClockText(endMs), ClockText(endMs - startMs), FileNamePart(name)});
 }
 
 }  // namespace
 
 namespace {
 
-SearchResult Refuse(std::u16string_view text) { return {std::u16string(text), false}; }
+SearchResult Refuse(std::u16string_view id) { return {texts::Say(id), false}; }
 
 // The log of a VGM: every compared write with its time, offset and first three bytes.
 bool WriteLogOfVgmWrites(std::span<const uint8_t> bytes, std::span<const SoundWrite> writes, TickClock clock,
@@ -70,17 +69,15 @@ bool WriteLogOfVgmWrites(std::span<const uint8_t> bytes, std::span<const SoundWr
 std::u16string NoLoopLine(const LoopSearch& search) {
     switch (search.reason) {
         case NoLoopReason::EndsInSilence:
-            return std::u16string(texts::kEndsInSilenceHead) + ClockText(search.atMs) +
-                   std::u16string(texts::kEndsInSilenceTail);
+            return texts::Say(texts::kEndsInSilence, {ClockText(search.atMs)});
         case NoLoopReason::PassIncomplete:
-            return ClockText(search.fromMs) + std::u16string(texts::kPassIncomplete);
+            return texts::Say(texts::kPassIncomplete, {ClockText(search.fromMs)});
         case NoLoopReason::Breaks:
-            return ClockText(search.fromMs) + std::u16string(texts::kBreaksFrom) + ClockText(search.atMs) +
-                   std::u16string(texts::kBreaksAt);
+            return texts::Say(texts::kBreaks, {ClockText(search.fromMs), ClockText(search.atMs)});
         case NoLoopReason::NoRepetition:
             break;
     }
-    return std::u16string(texts::kNoRepetition);
+    return texts::Say(texts::kNoRepetition);
 }
 
 enum class Written { Yes, No, FailedCheck };
@@ -96,7 +93,7 @@ SearchResult FindAndWriteLoop(std::span<const SoundWrite> writes, uint32_t endTi
     if (search.outcome == LoopOutcome::OutOfMemory) return Refuse(texts::kOutOfMemory);
     if (search.outcome != LoopOutcome::Found) {
         results.Append(NoLoopLine(search));
-        return {std::u16string(texts::kNoLoop), true};
+        return {texts::Say(texts::kNoLoop), true};
     }
     const SoundWrite& first = writes[search.loop.start];
     const SoundWrite& second = writes[search.loop.start + search.loop.period];
@@ -104,11 +101,11 @@ SearchResult FindAndWriteLoop(std::span<const SoundWrite> writes, uint32_t endTi
     results.Append(LoopLine(clock.Ms(first.ticks), clock.Ms(second.ticks), name));
     const LoopCut cut{second.offset, first.offset, search.loop.timing};
     switch (writeLoopFile(name, cut, second.ticks - first.ticks, second.ticks)) {
-        case Written::Yes: return {std::u16string(texts::kLoopWritten), true};
-        case Written::FailedCheck: return {std::u16string(texts::kCheckFailed) + FileNamePart(name), false};
+        case Written::Yes: return {texts::Say(texts::kLoopWritten), true};
+        case Written::FailedCheck: return {texts::Say(texts::kCheckFailed, {FileNamePart(name)}), false};
         case Written::No: break;
     }
-    return {std::u16string(texts::kCannotWrite) + FileNamePart(name), false};
+    return {texts::Say(texts::kCannotWrite, {FileNamePart(name)}), false};
 }
 
 // Writes a loop file with `write(check)`, which the file must pass before it
@@ -146,7 +143,7 @@ SearchResult FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputPath
                 },
                 check, cut, sound->writes);
         });
-    if (result.text == texts::kOutOfMemory) return result;
+    if (result.text == Tr(texts::kOutOfMemory)) return result;
     if (writeLog && !WriteLogOfVgmWrites(bytes, writes, clock, inputPath)) return Refuse(texts::kOutOfMemory);
     return result;
 }
@@ -168,7 +165,7 @@ SearchResult FindS98Loop(LoadedS98& loaded, std::u16string_view inputPath, std::
                 },
                 check, cut, sound->writes);
         });
-    if (result.text == texts::kOutOfMemory) return result;
+    if (result.text == Tr(texts::kOutOfMemory)) return result;
     if (writeLog && !WriteLogOfPitchWrites(loaded, inputPath)) return Refuse(texts::kOutOfMemory);
     return result;
 }

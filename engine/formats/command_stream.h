@@ -86,13 +86,12 @@ public:
             return;
         }
         ++shown_;
-        results_.Append(std::u16string(texts::kUnknownCommand) + HexByteText(command));
+        results_.Append(texts::Say(texts::kUnknownCommand, {HexByteText(command)}));
     }
 
     void Finish() const {
         if (leftOut_ == 0) return;
-        results_.Append(std::u16string(texts::kMoreUnknownCommandsHead) + DecimalText(int64_t(leftOut_)) +
-                        std::u16string(texts::kMoreUnknownCommandsTail));
+        results_.Append(texts::Say(texts::kMoreUnknownCommands, {DecimalText(int64_t(leftOut_))}));
     }
 
 private:

@@ -50,13 +50,13 @@ namespace {
 std::optional<std::u16string_view> CheckHeader(const S98Image& image, uint32_t& devices) {
     devices = 0;
     if (image.size < 4 || image.bytes.size() < 4 || !std::equal(kMagic, kMagic + 3, image.bytes.begin())) {
-        return texts::kNotS98;
+        return Tr(texts::kNotS98);
     }
     const uint8_t version = image.bytes[kVersionOffset];
-    if (version == '1') return image.size < kVersion1HeaderSize ? std::optional(texts::kNotS98) : std::nullopt;
-    if (version != '3') return texts::kUnsupportedVersion;
+    if (version == '1') return image.size < kVersion1HeaderSize ? std::optional(Tr(texts::kNotS98)) : std::nullopt;
+    if (version != '3') return Tr(texts::kUnsupportedVersion);
     const auto count = ReadHeaderField(image, S98Field::DeviceCount);
-    if (image.size < kVersion3HeaderSize || !count) return texts::kNotS98;
+    if (image.size < kVersion3HeaderSize || !count) return Tr(texts::kNotS98);
     devices = *count;
     return std::nullopt;
 }
@@ -67,10 +67,10 @@ std::optional<std::u16string_view> CheckS98Image(const S98Image& image) {
     uint32_t devices = 0;
     if (const auto refusal = CheckHeader(image, devices)) return refusal;
     if (devices == 0) return std::nullopt;
-    if (devices != 1) return texts::kWrongDevice;
+    if (devices != 1) return Tr(texts::kWrongDevice);
     const auto type = ReadHeaderField(image, S98Field::FirstDeviceType);
-    if (image.size < kVersion3DeviceHeaderSize || !type) return texts::kNotS98;
-    if (!IsAcceptedDeviceType(*type)) return texts::kWrongDevice;
+    if (image.size < kVersion3DeviceHeaderSize || !type) return Tr(texts::kNotS98);
+    if (!IsAcceptedDeviceType(*type)) return Tr(texts::kWrongDevice);
     return std::nullopt;
 }
 
@@ -78,7 +78,7 @@ std::optional<std::u16string_view> CheckS98ImageForAnyDevices(const S98Image& im
     uint32_t devices = 0;
     if (const auto refusal = CheckHeader(image, devices)) return refusal;
     // The whole list lies inside the file.
-    if (uint64_t(kDeviceListOffset) + uint64_t(devices) * kDeviceEntrySize > image.bytes.size()) return texts::kNotS98;
+    if (uint64_t(kDeviceListOffset) + uint64_t(devices) * kDeviceEntrySize > image.bytes.size()) return Tr(texts::kNotS98);
     return std::nullopt;
 }
 

@@ -63,8 +63,7 @@ public:
         const uint32_t target = table_[size_t(position)].offset;
         const std::u16string name = std::u16string(outputBase_) + u"." + DecimalText(number_, 4) + u".s98";
         if (WriteLoopingFile(name, image_, cut_, target, tag_)) {
-            results_.Append(std::u16string(texts::kCandidateWrittenHead) + FileNamePart(name) +
-                            std::u16string(texts::kCandidateWrittenTail));
+            results_.Append(texts::Say(texts::kCandidateWritten, {FileNamePart(name)}));
             if (notes_ != nullptr) notes_->AfterCandidateLine(target, cut_, name);
         }
         ++number_;

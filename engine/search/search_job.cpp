@@ -19,11 +19,11 @@ namespace {
 constexpr uint32_t kDefaultNumerator = 10;
 constexpr uint32_t kDefaultDenominator = 1000;
 
-SearchResult Refuse(std::u16string_view text) { return {std::u16string(text), false}; }
+SearchResult Refuse(std::u16string_view id) { return {texts::Say(id), false}; }
 
 std::u16string FoundText(int32_t found) {
-    if (found == 0) return std::u16string(texts::kNoCandidate);
-    return DecimalText(found) + std::u16string(texts::kCandidatesFound);
+    if (found == 0) return texts::Say(texts::kNoCandidate);
+    return texts::Say(texts::kCandidatesFound, {DecimalText(found)});
 }
 
 // -v: after each candidate line, where the loop starts, how long the body is,
@@ -41,9 +41,8 @@ public:
         const size_t agreeing = CountAgreeingWrites(writes_, earlier, later, clock_);
         const uint32_t loopMs = MsAt(earlier);
         const uint32_t matchMs = agreeing == 0 ? 0 : MsAt(later + agreeing - 1) - MsAt(later);
-        results_.Append(std::u16string(texts::kRatingLoopStart) + ClockText(loopMs) +
-                        std::u16string(texts::kRatingBody) + ClockText(MsAt(later) - loopMs) +
-                        std::u16string(texts::kRatingMatch) + SecondsText(matchMs) + std::u16string(texts::kSeconds));
+        results_.Append(
+            texts::Say(texts::kRating, {ClockText(loopMs), ClockText(MsAt(later) - loopMs), SecondsText(matchMs)}));
         if (!best_ || matchMs > bestMs_) {
             best_ = std::u16string(fileName);
             bestMs_ = matchMs;
@@ -51,7 +50,7 @@ public:
     }
 
     void AppendBest() const {
-        if (best_) results_.Append(std::u16string(texts::kBestCandidate) + FileNamePart(*best_));
+        if (best_) results_.Append(texts::Say(texts::kBestCandidate, {FileNamePart(*best_)}));
     }
 
 private:
@@ -78,12 +77,12 @@ std::optional<std::u16string> ReadInputFile(std::u16string_view inputPath, FileC
         case ReadStatus::Ok:
             return std::nullopt;
         case ReadStatus::CannotOpen:
-            return std::u16string(texts::kCannotOpen) + FileNamePart(inputPath);
+            return texts::Say(texts::kCannotOpen, {FileNamePart(inputPath)});
         case ReadStatus::TooLarge:
         case ReadStatus::OutOfMemory:
             break;
     }
-    return std::u16string(texts::kOutOfMemory);
+    return texts::Say(texts::kOutOfMemory);
 }
 
 std::optional<std::u16string> AcceptS98(LoadedS98& loaded, S98Acceptance acceptance) {

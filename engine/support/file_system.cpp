@@ -202,6 +202,21 @@ std::filesystem::path TemporaryNameFor(const std::filesystem::path& path) {
 
 }  // namespace
 
+namespace {
+
+// Reads the file back (mapped, which costs no copy; else whole) and checks it.
+// The mapping ends before the file can be renamed, as Windows wants.
+bool CheckWritten(const std::filesystem::path& path, const ContentCheck& check) {
+    {
+        const MappedFile mapped(path);
+        if (const auto bytes = mapped.Bytes()) return check(*bytes);
+    }
+    const FileContents written = ReadWholeFile(FromFileSystemPath(path));
+    return written.status == ReadStatus::Ok && check(written.bytes.Span());
+}
+
+}  // namespace
+
 void SetOutputWriteHook(OutputWriteHook hook) {
     WriteHook() = hook;
     writesSoFar = 0;
@@ -247,10 +262,7 @@ bool OutputFile::Commit(const ContentCheck& check) {
     const int closed = std::fclose(file_);
     file_ = nullptr;
     if (closed != 0) failed_ = true;
-    if (!failed_ && check) {
-        const FileContents written = ReadWholeFile(FromFileSystemPath(temporary_));
-        if (written.status != ReadStatus::Ok || !check(written.bytes.Span())) failed_ = true;
-    }
+    if (!failed_ && check && !CheckWritten(temporary_, check)) failed_ = true;
     if (!failed_ && ReplaceWithFile(temporary_, path_)) return true;
     std::error_code ignored;
     std::filesystem::remove(temporary_, ignored);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,6 +60,23 @@ bool ReplaceWithFile(const std::filesystem::path& from, const std::filesystem::p
 // Whether `path` names an existing regular file (not through a link) that this
 // process may not write.
 bool IsReadOnlyFile(const std::filesystem::path& path);
+
+// A whole regular file mapped read-only into memory, for as long as this lives.
+class MappedFile {
+public:
+    // Maps the file at `path`; Bytes() is nothing when it cannot be mapped.
+    explicit MappedFile(const std::filesystem::path& path);
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile();
+
+    std::optional<std::span<const uint8_t>> Bytes() const;
+
+private:
+    void* data_ = nullptr;
+    size_t size_ = 0;
+    bool mapped_ = false;
+};
 
 // Called before each write of any OutputFile with how many writes came before;
 // a false answer makes that write fail. Lets tests cut an output at any write.

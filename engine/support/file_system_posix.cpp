@@ -1,5 +1,6 @@
 // The file-system steps that differ between systems, on POSIX systems.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,37 @@ bool IsReadOnlyFile(const std::filesystem::path& path) {
     struct stat info{};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+MappedFile::MappedFile(const std::filesystem::path& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return;
+    struct stat info{};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        size_ = size_t(info.st_size);
+        if (size_ == 0) {
+            mapped_ = true;  // nothing to map
+        } else {
+            void* data = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (data != MAP_FAILED) {
+                data_ = data;
+                mapped_ = true;
+            }
+        }
+    }
+    ::close(fd);  // the mapping stays
+}
+
+MappedFile::~MappedFile() {
+    if (data_ != nullptr) ::munmap(data_, size_);
+}
+
+std::optional<std::span<const uint8_t>> MappedFile::Bytes() const {
+    if (!mapped_) return std::nullopt;
+    return std::span<const uint8_t>(static_cast<const uint8_t*>(data_), data_ == nullptr ? 0 : size_);
 }
 
 }  // namespace vemto

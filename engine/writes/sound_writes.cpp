@@ -1,6 +1,8 @@
 #include "engine/writes/sound_writes.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "engine/formats/command_stream.h"
 #include "engine/formats/vgm_walk.h"
@@ -27,6 +29,44 @@ uint64_t CommandSymbol(std::span<const uint8_t> bytes) {
     return (value & 0xFFFFFFFFFFFFu) | uint64_t(bytes[0]) << 48;
 }
 
+// What each register of each chip port is, worked out on its first write:
+// whether it drives a timer and whether it sets a level (a DCSG byte by its data).
+class RegisterKinds {
+public:
+    static constexpr uint8_t kTimer = 1, kLevel = 2, kLevelByData = 4;
+
+    uint8_t Of(uint8_t source, Chip chip, uint8_t port, uint8_t reg) {
+        if (port > 3) return Work(chip, port, reg);  // only an OPL4 port byte gets here
+        int16_t& slot = slots_[size_t(source) * 4 + port];
+        if (slot < 0) {
+            slot = int16_t(tables_.size());
+            tables_.emplace_back();
+            tables_.back().fill(kUnknown);
+        }
+        uint8_t& kind = tables_[size_t(slot)][reg];
+        if (kind == kUnknown) kind = Work(chip, port, reg);
+        return kind;
+    }
+
+private:
+    static constexpr uint8_t kUnknown = 0x80;
+
+    static uint8_t Work(Chip chip, uint8_t port, uint8_t reg) {
+        if (chip == Chip::Dcsg) return kLevelByData;
+        return uint8_t((TimerRegisterRule(chip, port, reg).timer ? kTimer : 0) |
+                       (IsLevelWrite(chip, port, reg, 0) ? kLevel : 0));
+    }
+
+    std::array<int16_t, 256 * 4> slots_ = MakeSlots();
+    std::vector<std::array<uint8_t, 256>> tables_;
+
+    static std::array<int16_t, 256 * 4> MakeSlots() {
+        std::array<int16_t, 256 * 4> slots{};
+        slots.fill(-1);
+        return slots;
+    }
+};
+
 // Collects the writes of either format into the table (or only counts them).
 struct Collector {
     Collector(std::span<SoundWrite> room, UnknownCommandLines* lines) : writes(room), unknown(lines) {}
@@ -36,16 +76,23 @@ struct Collector {
     size_t count = 0;
     uint32_t ticks = 0;
     TimerFilter filter;
+    RegisterKinds kinds;
 
     void Add(size_t at, uint64_t symbol) {
         if (count < writes.size()) writes[count] = SoundWrite{uint32_t(at), ticks, symbol};
         ++count;
     }
     void OnChipWrite(size_t at, uint8_t source, Chip chip, uint8_t port, uint8_t reg, uint8_t data) {
-        if (const auto kept = filter.Keep(source, chip, port, reg, data)) {
-            const uint64_t level = IsLevelWrite(chip, port, reg, data) ? kLevelWrite : 0;
-            Add(at, ChipWriteSymbol(source, port, reg, *kept) | level);
+        const uint8_t kind = kinds.Of(source, chip, port, reg);
+        uint8_t kept = data;
+        if ((kind & RegisterKinds::kTimer) != 0) {
+            const auto music = filter.Keep(source, chip, port, reg, data);
+            if (!music) return;
+            kept = *music;
         }
+        const bool level = (kind & RegisterKinds::kLevel) != 0 ||
+                           ((kind & RegisterKinds::kLevelByData) != 0 && IsLevelWrite(chip, port, reg, data));
+        Add(at, ChipWriteSymbol(source, port, reg, kept) | (level ? kLevelWrite : 0));
     }
     void OnCommand(size_t at, std::span<const uint8_t> bytes) { Add(at, CommandSymbol(bytes)); }
     void OnWait(uint32_t n) { ticks += n; }

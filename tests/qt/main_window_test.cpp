@@ -22,6 +22,7 @@
 #include "qt/vemto_main.h"
 #include "cli/vemto_command.h"
 #include "tests/support/form_expectations.h"
+#include "tests/support/language_guard.h"
 #include "tests/support/loop_log.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/test_support.h"
@@ -102,9 +103,9 @@ TEST_F(MainWindowTest, FormGeometryTextsAndInitialState) {
 // Each option box's caption is drawn whole inside the box's pinned geometry:
 // the text's width, with the form's font and its fallbacks, against the room
 // the style leaves beside the indicator.
-TEST_F(MainWindowTest, EveryCaptionFitsItsBox) {
+void ExpectEveryCaptionFits(const TVEMTO_MAIN& window) {
     for (const auto& e : vemto::testing::kExpectedPanel) {
-        auto* box = window->Panel->findChild<QCheckBox*>(QString::fromLatin1(e.name));
+        auto* box = window.Panel->findChild<QCheckBox*>(QString::fromLatin1(e.name));
         if (box == nullptr) continue;
         QStyleOptionButton option;
         option.initFrom(box);
@@ -113,6 +114,26 @@ TEST_F(MainWindowTest, EveryCaptionFitsItsBox) {
         const int width = box->fontMetrics().horizontalAdvance(box->text());
         EXPECT_LE(width, room.width()) << e.name << ": caption " << width << " px, room " << room.width() << " px";
     }
+}
+
+TEST_F(MainWindowTest, EveryCaptionFitsItsBox) { ExpectEveryCaptionFits(*window); }
+
+// A window made in English shows English captions and hint, each caption whole
+// in the same box.
+TEST_F(MainWindowTest, InEnglishEveryCaptionIsEnglishAndFitsItsBox) {
+    window.reset();
+    vemto::testing::LanguageGuard english(vemto::Language::English);
+    TVEMTO_MAIN english_window(nullptr, SettingsPath(settingsDir));
+    english_window.show();
+    QCoreApplication::processEvents();
+    for (const auto& [name, caption] : vemto::testing::kExpectedEnglishCaptions) {
+        auto* box = english_window.Panel->findChild<QCheckBox*>(QString::fromLatin1(name));
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_EQ(box->text().toStdString(), caption) << name;
+    }
+    EXPECT_EQ(Items(english_window.LIST), std::vector<std::string>{vemto::testing::kExpectedEnglishHint});
+    EXPECT_EQ(english_window.windowTitle().toStdString(), "vemto_GUI v0.05");
+    ExpectEveryCaptionFits(english_window);
 }
 
 TEST_F(MainWindowTest, TabOrderRunsFromTheListThroughThePanel) {

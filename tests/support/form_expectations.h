@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 namespace vemto::testing {
 
@@ -28,5 +29,17 @@ inline const std::array<ExpectedControl, 9> kExpectedPanel = {{
 }};
 
 inline const std::string kExpectedHint = "*.s98をドロップするとループを検索して\"ファイル名.xxxx.s98\"で出力します";
+
+// The same in English: the check boxes' captions by name, and the hint.
+inline const std::array<std::pair<const char*, std::string>, 6> kExpectedEnglishCaptions = {{
+    {"C_s", "-sxx : start the loop search at xx seconds; always give this"},
+    {"C_l", "-lxx : search the xx seconds from the start (default: 1 s)"},
+    {"C_c", "-cxx : search the loop with one channel's data only"},
+    {"C_o", "-o : write a log of the loop search"},
+    {"C_a", "-a : find the loop by itself, write \"file.loop.s98\""},
+    {"C_v", "-v : show each candidate's loop start, body and match"},
+}};
+
+inline const std::string kExpectedEnglishHint = "Drop *.s98 files to search their loops and write \"file.xxxx.s98\"";
 
 }  // namespace vemto::testing

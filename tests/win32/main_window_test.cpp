@@ -13,6 +13,7 @@
 
 #include "cli/vemto_command.h"
 #include "tests/support/form_expectations.h"
+#include "tests/support/language_guard.h"
 #include "tests/support/loop_log.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/test_support.h"
@@ -144,8 +145,8 @@ TEST_F(Win32WindowTest, FormGeometryTextsAndInitialState) {
 // Each option box's caption is drawn whole inside the box's pinned geometry:
 // the text's width in the box's own font (with the fonts linked behind it)
 // against the room beside the check mark.
-TEST_F(Win32WindowTest, EveryCaptionFitsItsBox) {
-    const HWND boxes[] = {form->C_s, form->C_l, form->C_c, form->C_o, form->C_a, form->C_v};
+void ExpectEveryCaptionFits(const TVEMTO_MAIN& form) {
+    const HWND boxes[] = {form.C_s, form.C_l, form.C_c, form.C_o, form.C_a, form.C_v};
     const HDC dc = GetDC(form->Panel);
     for (HWND box : boxes) {
         const auto font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
@@ -162,7 +163,57 @@ TEST_F(Win32WindowTest, EveryCaptionFitsItsBox) {
         const int room = client.right - GetSystemMetrics(SM_CXMENUCHECK) - 4;
         EXPECT_LE(extent.right, room) << Utf8(text) << ": caption " << extent.right << " px, room " << room << " px";
     }
-    ReleaseDC(form->Panel, dc);
+    ReleaseDC(form.Panel, dc);
+}
+
+TEST_F(Win32WindowTest, EveryCaptionFitsItsBox) { ExpectEveryCaptionFits(*form); }
+
+// A window made in English (a Windows whose UI language is not Japanese) shows
+// English captions and hint, each caption whole in the same box.
+TEST_F(Win32WindowTest, InEnglishEveryCaptionIsEnglishAndFitsItsBox) {
+    form.reset();
+    vemto::testing::LanguageGuard english(vemto::Language::English);
+    Create();
+    const std::pair<HWND, const char*> boxes[] = {{form->C_s, "C_s"}, {form->C_l, "C_l"}, {form->C_c, "C_c"},
+                                                  {form->C_o, "C_o"}, {form->C_a, "C_a"}, {form->C_v, "C_v"}};
+    for (const auto& [box, name] : boxes) {
+        std::string expected;
+        for (const auto& [n, caption] : vemto::testing::kExpectedEnglishCaptions) {
+            if (std::string(n) == name) expected = caption;
+        }
+        EXPECT_EQ(Text(box), expected) << name;
+    }
+    EXPECT_EQ(Items(form->LIST), std::vector<std::string>{vemto::testing::kExpectedEnglishHint});
+    ExpectEveryCaptionFits(*form);
+}
+
+// The same drop in either language: other lines, the same files, byte for byte.
+TEST_F(Win32WindowTest, ADropWritesTheSameFilesInEitherLanguage) {
+    std::vector<std::vector<std::string>> names;
+    std::vector<std::vector<std::vector<uint8_t>>> contents;
+    std::vector<std::string> loopLines;
+    for (const vemto::Language language : {vemto::Language::Japanese, vemto::Language::English}) {
+        form.reset();
+        vemto::testing::LanguageGuard guard(language);
+        Create();
+        TempDir dir;
+        WriteBytes(dir / "song.s98", vemto::testing::TwoPassSong());
+        WriteBytes(dir / "other.s98", vemto::testing::TwoPassSong());
+        SendMessageW(form->C_a, BM_CLICK, 0, 0);
+        SendMessageW(form->C_o, BM_CLICK, 0, 0);
+        Drop({Wide(dir / "song.s98")});
+        SendMessageW(form->C_a, BM_CLICK, 0, 0);
+        SetWindowTextW(form->E_s, L"15");
+        Drop({Wide(dir / "other.s98")});
+        loopLines.push_back(Items(form->LIST).at(2));
+        names.push_back(dir.Names());
+        contents.emplace_back();
+        for (const std::string& name : dir.Names()) contents.back().push_back(vemto::testing::ReadBytes(dir / name));
+    }
+    EXPECT_EQ(names[0], names[1]);
+    EXPECT_EQ(contents[0], contents[1]);
+    EXPECT_EQ(loopLines[0].rfind("ループを発見しました。", 0), 0u) << loopLines[0];
+    EXPECT_EQ(loopLines[1].rfind("Loop found: ", 0), 0u) << loopLines[1];
 }
 
 TEST_F(Win32WindowTest, ResizingKeepsThePanelAndGivesTheRestToTheList) {

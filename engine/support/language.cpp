@@ -1,0 +1,127 @@
+#include "engine/support/language.h"
+
+#include <algorithm>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "engine/support/byte_reader.h"
+#include "engine/support/text.h"
+
+namespace vemto {
+
+// The English catalog as msgfmt compiled it (generated at build time).
+extern const unsigned char kEnglishCatalog[];
+extern const size_t kEnglishCatalogSize;
+
+namespace {
+
+constexpr uint32_t kMoMagic = 0x950412DE;  // little-endian .mo files
+
+using Catalog = std::vector<std::pair<std::u16string, std::u16string>>;
+
+// The string at entry `index` of a .mo string table: a length and an offset.
+std::optional<std::string_view> MoString(std::span<const uint8_t> mo, uint32_t table, uint32_t index) {
+    const auto length = LoadU32LE(mo, size_t(table) + size_t(index) * 8);
+    const auto offset = LoadU32LE(mo, size_t(table) + size_t(index) * 8 + 4);
+    if (!length || !offset || uint64_t(*offset) + *length > mo.size()) return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(mo.data()) + *offset, *length);
+}
+
+// The message pairs of a .mo file, sorted by message; empty when it is not one.
+Catalog ReadMo(std::span<const uint8_t> mo) {
+    Catalog catalog;
+    const auto magic = LoadU32LE(mo, 0);
+    const auto count = LoadU32LE(mo, 8);
+    const auto originals = LoadU32LE(mo, 12);
+    const auto translations = LoadU32LE(mo, 16);
+    if (magic != kMoMagic || !count || !originals || !translations) return catalog;
+    for (uint32_t i = 0; i < *count; ++i) {
+        const auto original = MoString(mo, *originals, i);
+        const auto translation = MoString(mo, *translations, i);
+        if (!original || !translation) return {};
+        if (original->empty()) continue;  // the header entry
+        catalog.emplace_back(FromUtf8(*original), FromUtf8(*translation));
+    }
+    std::sort(catalog.begin(), catalog.end());
+    return catalog;
+}
+
+struct LanguageState {
+    Language language = Language::Japanese;
+    Catalog catalog;
+};
+
+LanguageState& State() {
+    static LanguageState state;
+    return state;
+}
+
+std::optional<Language> NamedLanguage(std::string_view name) {
+    if (name.rfind("ja", 0) == 0) return Language::Japanese;
+    if (name.rfind("en", 0) == 0) return Language::English;
+    return std::nullopt;
+}
+
+std::optional<Language> Override(const EnvironmentLookup& lookup) {
+    const auto forced = lookup(kLanguageOverride);
+    return forced ? NamedLanguage(*forced) : std::nullopt;
+}
+
+}  // namespace
+
+Language CurrentLanguage() { return State().language; }
+
+void SetLanguage(Language language) {
+    LanguageState& state = State();
+    state.language = language;
+    state.catalog.clear();
+    if (language == Language::English) {
+        state.catalog = ReadMo(std::span<const uint8_t>(kEnglishCatalog, kEnglishCatalogSize));
+    }
+}
+
+std::u16string_view Tr(std::u16string_view japanese) {
+    const Catalog& catalog = State().catalog;
+    const auto it = std::lower_bound(catalog.begin(), catalog.end(), japanese,
+                                     [](const auto& entry, std::u16string_view key) { return entry.first < key; });
+    if (it == catalog.end() || it->first != japanese || it->second.empty()) return japanese;
+    return it->second;
+}
+
+std::u16string Format(std::u16string_view pattern, std::initializer_list<std::u16string_view> arguments) {
+    std::u16string text;
+    text.reserve(pattern.size());
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char16_t next = i + 1 < pattern.size() ? pattern[i + 1] : u'\0';
+        if (pattern[i] == u'%' && next >= u'1' && next <= u'9' && size_t(next - u'1') < arguments.size()) {
+            text += *(arguments.begin() + (next - u'1'));
+            ++i;
+            continue;
+        }
+        text += pattern[i];
+    }
+    return text;
+}
+
+Language LanguageFromEnvironment(const EnvironmentLookup& lookup) {
+    if (const auto forced = Override(lookup)) return *forced;
+    for (const std::string_view name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const auto value = lookup(name);
+        if (!value || value->empty()) continue;
+        std::string_view locale = *value;
+        if (name == "LANGUAGE") locale = locale.substr(0, locale.find(':'));
+        if (locale.empty()) continue;
+        if (locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0) return Language::Japanese;
+        return locale.rfind("ja", 0) == 0 ? Language::Japanese : Language::English;
+    }
+    return Language::Japanese;
+}
+
+Language LanguageFromUiLanguage(uint16_t uiLanguage, const EnvironmentLookup& lookup) {
+    if (const auto forced = Override(lookup)) return *forced;
+    constexpr uint16_t kPrimaryJapanese = 0x11;  // LANG_JAPANESE, the low ten bits of a LANGID
+    return (uiLanguage & 0x3FF) == kPrimaryJapanese ? Language::Japanese : Language::English;
+}
+
+}  // namespace vemto

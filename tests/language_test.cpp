@@ -1,0 +1,214 @@
+// The language of every text: which one the environment chooses, every kind of
+// line in English, the Japanese lines unchanged, and outputs that are the same
+// bytes in either language.
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/vemto_command.h"
+#include "engine/support/language.h"
+#include "engine/support/text.h"
+#include "engine/support/texts.h"
+#include "tests/support/language_guard.h"
+#include "tests/support/loop_log.h"
+#include "tests/support/s98_builder.h"
+#include "tests/support/test_support.h"
+#include "window/window_texts.h"
+
+namespace vemto {
+namespace {
+
+using testing::LanguageGuard;
+using testing::ReadBytes;
+using testing::S98Builder;
+using testing::TempDir;
+using testing::WriteBytes;
+
+using Environment = std::map<std::string, std::string>;
+
+EnvironmentLookup LookupIn(const Environment& environment) {
+    return [environment](std::string_view name) -> std::optional<std::string> {
+        const auto it = environment.find(std::string(name));
+        if (it == environment.end()) return std::nullopt;
+        return it->second;
+    };
+}
+
+TEST(LanguageFromEnvironment, TheLocaleVariablesInTheirOrder) {
+    struct Case {
+        Environment environment;
+        Language language;
+    };
+    const Language ja = Language::Japanese;
+    const Language en = Language::English;
+    const Case cases[] = {
+        {{}, ja},
+        {{{"LANG", "C"}}, ja},
+        {{{"LANG", "POSIX"}}, ja},
+        {{{"LANG", "C.UTF-8"}}, ja},
+        {{{"LANG", ""}}, ja},
+        {{{"LANG", "ja_JP.UTF-8"}}, ja},
+        {{{"LANG", "ja_JP.eucJP"}}, ja},
+        {{{"LANG", "en_US.UTF-8"}}, en},
+        {{{"LANG", "de_DE.UTF-8"}}, en},
+        {{{"LANG", "ja_JP.UTF-8"}, {"LC_MESSAGES", "en_GB.UTF-8"}}, en},
+        {{{"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "ja_JP.UTF-8"}}, ja},
+        {{{"LANG", "ja_JP.UTF-8"}, {"LC_ALL", "fr_FR.UTF-8"}, {"LC_MESSAGES", "ja_JP.UTF-8"}}, en},
+        {{{"LANG", "en_US.UTF-8"}, {"LC_ALL", "C"}}, ja},
+        {{{"LANG", "ja_JP.UTF-8"}, {"LANGUAGE", "en_US:ja"}}, en},
+        {{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "ja:en"}}, ja},
+        {{{"LANG", "ja_JP.UTF-8"}, {"LANGUAGE", ""}}, ja},
+        {{{"LANG", "ja_JP.UTF-8"}, {"VEMTO_LANG", "en"}}, en},
+        {{{"LANG", "en_US.UTF-8"}, {"VEMTO_LANG", "ja"}}, ja},
+        {{{"LANG", "C"}, {"VEMTO_LANG", "en"}}, en},
+        {{{"LANG", "en_US.UTF-8"}, {"VEMTO_LANG", "xx"}}, en},  // names no language: the locale decides
+    };
+    for (const Case& c : cases) {
+        std::string described;
+        for (const auto& [name, value] : c.environment) described += name + "=" + value + " ";
+        EXPECT_EQ(LanguageFromEnvironment(LookupIn(c.environment)), c.language) << described;
+    }
+}
+
+TEST(LanguageFromUiLanguage, JapaneseOrEnglishForEveryOther) {
+    struct Case {
+        uint16_t langId;
+        Environment environment;
+        Language language;
+    };
+    const Case cases[] = {
+        {0x0411, {}, Language::Japanese},                      // ja-JP
+        {0x0409, {}, Language::English},                       // en-US
+        {0x0809, {}, Language::English},                       // en-GB
+        {0x0407, {}, Language::English},                       // de-DE
+        {0x0804, {}, Language::English},                       // zh-CN
+        {0x0411, {{"VEMTO_LANG", "en"}}, Language::English},
+        {0x0409, {{"VEMTO_LANG", "ja"}}, Language::Japanese},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LanguageFromUiLanguage(c.langId, LookupIn(c.environment)), c.language) << c.langId;
+}
+
+TEST(Format, PutsEachValueWhereItsNumberStands) {
+    EXPECT_EQ(ToUtf8(Format(u"%2 before %1", {u"a", u"b"})), "b before a");
+    EXPECT_EQ(ToUtf8(Format(u"100% of %1", {u"%2"})), "100% of %2");  // values are not read again
+    EXPECT_EQ(ToUtf8(Format(u"%3 %", {u"a"})), "%3 %");                // a number with no value stays
+}
+
+// Every message the code shows has an English text, and the Japanese texts are
+// the messages themselves.
+TEST(Catalog, EveryMessageHasAnEnglishText) {
+    const std::u16string_view messages[] = {
+        texts::kCannotOpen, texts::kOutOfMemory, texts::kNotS98, texts::kWrongDevice, texts::kUnsupportedVersion,
+        texts::kBadSearchTime, texts::kNoCandidate, texts::kCandidatesFound, texts::kUnknownCommand,
+        texts::kMoreUnknownCommands, texts::kCandidateWritten, texts::kRating, texts::kBestCandidate,
+        texts::kLoopFound, texts::kLoopWritten, texts::kNoLoop, texts::kCannotWrite, texts::kCheckFailed,
+        texts::kEndsInSilence, texts::kNoRepetition, texts::kPassIncomplete, texts::kBreaks, texts::kNotVgm,
+        texts::kInflatedTooLarge, texts::kBrokenGzip, window_texts::kStartBox, window_texts::kLengthBox,
+        window_texts::kChannelBox, window_texts::kLogBox, window_texts::kAutoBox, window_texts::kRateBox,
+        window_texts::kListHint, window_texts::kNoOptionTicked, window_texts::kErrorCaption,
+        window_texts::kStartRefused, window_texts::kChannelRefused,
+    };
+    for (const auto message : messages) {
+        EXPECT_EQ(Tr(message), message);
+        LanguageGuard english(Language::English);
+        EXPECT_NE(Tr(message), message) << ToUtf8(message);
+        // The values that the message takes are all in its translation.
+        for (char16_t n = u'1'; n <= u'9'; ++n) {
+            const std::u16string placeholder{u'%', n};
+            EXPECT_EQ(message.find(placeholder) != std::u16string_view::npos,
+                      Tr(message).find(placeholder) != std::u16string_view::npos)
+                << ToUtf8(message) << " " << ToUtf8(placeholder);
+        }
+    }
+}
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+Outcome Vemto(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int status = RunVemto(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// One case of each kind of line, in English; the same run in Japanese gives
+// today's lines, which the other suites pin.
+TEST(EnglishLines, EveryKindOfLine) {
+    TempDir dir;
+    WriteBytes(dir / "song.s98", testing::TwoPassSong());
+    WriteBytes(dir / "flat.s98", S98Builder::Version1().Write(0, 0xA0, 1).Wait(100).End().Bytes());
+    WriteBytes(dir / "odd.s98", S98Builder::Version1().Write(0, 0xA0, 1).Raw({0x1A}).Write(0, 0xA0, 2).Tick().Write(0, 0xA0, 3).End().Bytes());
+    WriteBytes(dir / "lower.s98", {'s', '9', '8', '1'});
+    WriteBytes(dir / "v2.s98", {'S', '9', '8', '2'});
+    WriteBytes(dir / "opm.s98", S98Builder::Version3({5}).End().Bytes());
+    WriteBytes(dir / "fake.vgz", {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3, 1, 2, 3});
+    const auto path = [&](const char* name) { return (dir / name).string(); };
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"-s", "15", "-l", "2", "-v", path("song.s98")},
+         "song.s98\n"
+         "Loop candidate found; writing it as song.s98.0000.s98\n"
+         "Loop start 0:03.009, body 0:12.037, match 11.315 s\n"
+         "Longest match: song.s98.0000.s98\n"
+         "-> Loop point candidates found: 1\n", ""},
+        {{"-s", "1", path("odd.s98")}, "odd.s98\nUnknown command 1a\n-> The search times for the loop point are wrong\n", ""},
+        {{"-s", "3", "-l", "9", path("song.s98")}, "song.s98\n-> No loop point candidate found\n", ""},
+        {{"-s", "0", path("song.s98")}, "song.s98\n-> The search position must be given\n", ""},
+        {{"-s", "1", "-c", "9", path("song.s98")}, "song.s98\n-> Wrong channel: 9\n", ""},
+        {{"-l", "2", path("song.s98")}, "song.s98\n-> 0\n", ""},
+        {{"-s", "1", path("missing.s98"), path("lower.s98"), path("v2.s98"), path("opm.s98")},
+         "missing.s98\n-> Cannot open the file: missing.s98\n"
+         "lower.s98\n-> Not an S98 file\n"
+         "v2.s98\n-> Unsupported version\n"
+         "opm.s98\n-> Give an S98 file of an OPNA, OPN or PSG\n", ""},
+        {{"-a", path("song.s98"), path("flat.s98"), path("fake.vgz")},
+         "song.s98\n"
+         "Loop found: start 0:02.287, end 0:14.324, body 0:12.037; writing it as song.s98.loop.s98\n"
+         "-> Looping file written\n"
+         "flat.s98\n"
+         "Nothing repeats for a body of 1 s or more\n"
+         "-> No loop found\n"
+         "fake.vgz\n"
+         "-> The compressed data is broken\n", ""},
+        {{path("song.s98")}, "", "Select at least one option\n"},
+    };
+    LanguageGuard english(Language::English);
+    for (const Case& c : cases) {
+        const Outcome run = Vemto(c.args);
+        EXPECT_EQ(run.out, c.out) << c.args[0];
+        EXPECT_EQ(run.err, c.err) << c.args[0];
+    }
+}
+
+// File names, exit codes and the bytes of every output are the same in either language.
+TEST(EnglishLines, OutputsAreTheSameBytesInEitherLanguage) {
+    std::vector<std::vector<std::string>> names;
+    std::vector<std::vector<std::vector<uint8_t>>> contents;
+    std::vector<int> statuses;
+    for (const Language language : {Language::Japanese, Language::English}) {
+        LanguageGuard guard(language);
+        TempDir dir;
+        WriteBytes(dir / "song.s98", testing::TwoPassSong());
+        WriteBytes(dir / "other.s98", testing::TwoPassSong());
+        statuses.push_back(Vemto({"-s", "15", "-l", "2", "-o", (dir / "song.s98").string()}).status);
+        statuses.push_back(Vemto({"-a", "-o", (dir / "other.s98").string(), (dir / "none.s98").string()}).status);
+        names.push_back(dir.Names());
+        contents.emplace_back();
+        for (const std::string& name : dir.Names()) contents.back().push_back(ReadBytes(dir / name));
+    }
+    EXPECT_EQ(names[0], names[1]);
+    EXPECT_EQ(contents[0], contents[1]);
+    EXPECT_EQ(statuses, (std::vector<int>{0, 1, 0, 1}));
+}
+
+}  // namespace
+}  // namespace vemto
