@@ -147,7 +147,7 @@ TEST_F(Win32WindowTest, FormGeometryTextsAndInitialState) {
 // against the room beside the check mark.
 void ExpectEveryCaptionFits(const TVEMTO_MAIN& form) {
     const HWND boxes[] = {form.C_s, form.C_l, form.C_c, form.C_o, form.C_a, form.C_v};
-    const HDC dc = GetDC(form->Panel);
+    const HDC dc = GetDC(form.Panel);
     for (HWND box : boxes) {
         const auto font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
         ASSERT_NE(font, nullptr);
