@@ -2,6 +2,7 @@
 # Takes a screenshot of the vemto window under Xvfb for the README: widened by
 # the user, -a ticked, a song dropped, its loop line readable whole.
 #   tools/screenshot.sh [OUT.png]     (default docs/vemto-window.png; build first)
+#   VEMTO_LANG=en tools/screenshot.sh docs/vemto-window-en.png   (the English window)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-docs/vemto-window.png}

@@ -4,6 +4,7 @@
 # dropped, its loop line readable whole. Uses the 32-bit build where this
 # machine starts 32-bit programs, else the 64-bit one.
 #   tools/screenshot_windows.sh [OUT.png]   (default docs/vemto-window-wine.png; run tools/test_windows.sh first)
+#   VEMTO_LANG=en tools/screenshot_windows.sh docs/vemto-window-wine-en.png   (the English window)
 source "$(dirname "$0")/common.sh"
 cd "$(dirname "$0")/.."
 out=${1:-docs/vemto-window-wine.png}
