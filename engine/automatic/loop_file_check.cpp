@@ -16,7 +16,6 @@ constexpr uint32_t kS98TagOffset = 0x10;
 constexpr uint32_t kS98DumpOffset = 0x14;
 constexpr uint32_t kS98LoopOffset = 0x18;
 constexpr uint8_t kS98End = 0xFD;
-constexpr uint8_t kS98Wait = 0xFE;
 constexpr uint8_t kVgmEnd = 0x66;
 // Enough of a header for every field either format's loop file rewrites.
 constexpr size_t kHeaderCopy = 0x40;
@@ -46,31 +45,6 @@ bool SamePrefix(std::span<const uint8_t> written, std::span<const uint8_t> input
     }
     return std::equal(written.begin() + std::ptrdiff_t(head), written.begin() + std::ptrdiff_t(cut),
                       input.begin() + std::ptrdiff_t(head));
-}
-
-// Walks an S98 stream command by command from `start`, by the format alone:
-// true when the walk meets a write at `loopTarget` and its end marker exactly at `cut`.
-bool S98CommandsFit(std::span<const uint8_t> bytes, uint32_t start, uint32_t loopTarget, uint32_t cut,
-                    size_t devices) {
-    ByteReader reader(bytes, start);
-    bool loopOnWrite = false;
-    for (;;) {
-        const size_t at = reader.Offset();
-        uint8_t command = 0;
-        if (!reader.ReadU8(command)) return false;
-        if (command == kS98End) return at == cut && loopOnWrite;
-        if (at >= cut) return false;
-        if (command < 2 * devices) {
-            loopOnWrite = loopOnWrite || at == loopTarget;
-            if (!reader.Skip(2)) return false;
-        } else if (command == kS98Wait) {
-            uint8_t byte = 0x80;
-            while ((byte & 0x80) != 0) {
-                if (!reader.ReadU8(byte)) return false;
-            }
-        }
-        // 0xFF is one tick; any other byte an unknown command, passed over alone.
-    }
 }
 
 struct LoopTicks {
@@ -137,10 +111,11 @@ bool S98LoopFileCheck::Passes(std::span<const uint8_t> written, const LoopCut& l
         }
     }
 
+    // The image holds the written bytes up to the cut (its header fields as
+    // rewritten) and the input's from there on: its writes are the loop file's
+    // up to the end marker, then what the loop must repeat. Both offsets must
+    // start writes of that stream.
     const uint32_t dump = FieldOf(header_, kS98DumpOffset);
-    if (!S98CommandsFit(written, dump, loop.loopTarget, loop.cut, std::min(chips_.size(), kMaxS98Devices))) return false;
-    // The written stream is the input's up to the cut, so the input's writes
-    // from there on are what the loop must repeat.
     return MusicLoops(DecodeSoundWrites(input_, dump, chips_, nullptr, scratch), loop, clock_, scratch).has_value();
 }
 

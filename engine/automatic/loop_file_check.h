@@ -1,9 +1,10 @@
 #pragma once
 // The check every loop file passes before it gets its name. It reads the file
-// as written, with walks of its own rather than the search's tables: the bytes
-// before the cut are the input's, the loop offset and the cut lie on writes,
-// the header fields hold what they must, and the music from the loop offset on
-// is, by the loop rules, what the input plays after the cut.
+// as written and decodes the music anew rather than trusting the search's
+// tables: the bytes before the cut are the input's, the end marker stands at
+// the cut, the header fields and the tag hold what they must, the loop offset
+// and the cut start writes, and the music from the loop offset on is, by the
+// loop rules, what the input plays after the cut.
 
 #include <cstdint>
 #include <span>
@@ -36,7 +37,7 @@ public:
     bool Passes(std::span<const uint8_t> written, const LoopCut& loop, CBuffer<SoundWrite>* scratch = nullptr) const;
 
 private:
-    std::span<const uint8_t> input_;  // its header fields may be rewritten later: read from header_
+    std::span<const uint8_t> input_;  // the image: the writer rewrites its header fields, kept in header_
     std::vector<uint8_t> header_;
     std::vector<Chip> chips_;
     TickClock clock_;

@@ -83,6 +83,9 @@ inline constexpr RegisterRule TimerRegisterRule(Chip chip, uint8_t port, uint8_t
     }
 }
 
+// A DCSG data byte with these bits set latches a channel's attenuation.
+inline constexpr uint8_t kDcsgAttenuation = 0x90;
+
 namespace chip_detail {
 constexpr bool Within(uint8_t reg, uint8_t first, uint8_t last) { return reg >= first && reg <= last; }
 }  // namespace chip_detail
@@ -119,7 +122,7 @@ inline constexpr bool IsLevelWrite(Chip chip, uint8_t port, uint8_t reg, uint8_t
         case Chip::Opll:
             return Within(reg, 0x30, 0x38);
         case Chip::Dcsg:
-            return (data & 0x90) == 0x90;
+            return (data & kDcsgAttenuation) == kDcsgAttenuation;
         case Chip::Unknown:
             return false;
     }

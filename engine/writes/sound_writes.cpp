@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
+#include <memory>
 
 #include "engine/formats/command_stream.h"
 #include "engine/formats/vgm_walk.h"
@@ -30,26 +30,25 @@ uint64_t CommandSymbol(std::span<const uint8_t> bytes) {
 }
 
 // What each register of each chip port is, worked out on its first write:
-// whether it drives a timer and whether it sets a level (a DCSG byte by its data).
+// whether it drives a timer and whether it sets a level (a DCSG byte by its
+// data). A table of registers for each source and port that a log writes to,
+// so that a write costs two look-ups.
 class RegisterKinds {
 public:
     static constexpr uint8_t kTimer = 1, kLevel = 2, kLevelByData = 4;
 
-    uint8_t Of(uint8_t source, Chip chip, uint8_t port, uint8_t reg) {
+    [[gnu::always_inline]] uint8_t Of(uint8_t source, Chip chip, uint8_t port, uint8_t reg) {
         if (port > 3) return Work(chip, port, reg);  // only an OPL4 port byte gets here
-        int16_t& slot = slots_[size_t(source) * 4 + port];
-        if (slot < 0) {
-            slot = int16_t(tables_.size());
-            tables_.emplace_back();
-            tables_.back().fill(kUnknown);
-        }
-        uint8_t& kind = tables_[size_t(slot)][reg];
-        if (kind == kUnknown) kind = Work(chip, port, reg);
+        std::unique_ptr<Registers>& registers = ports_[size_t(source) * 4 + port];
+        if (!registers) [[unlikely]] registers = std::make_unique<Registers>();
+        uint8_t& kind = (*registers)[reg];
+        if (kind == 0) [[unlikely]] kind = uint8_t(kKnown | Work(chip, port, reg));
         return kind;
     }
 
 private:
-    static constexpr uint8_t kUnknown = 0x80;
+    static constexpr uint8_t kKnown = 0x80;
+    using Registers = std::array<uint8_t, 256>;  // 0 until worked out
 
     static uint8_t Work(Chip chip, uint8_t port, uint8_t reg) {
         if (chip == Chip::Dcsg) return kLevelByData;
@@ -57,14 +56,7 @@ private:
                        (IsLevelWrite(chip, port, reg, 0) ? kLevel : 0));
     }
 
-    std::array<int16_t, 256 * 4> slots_ = MakeSlots();
-    std::vector<std::array<uint8_t, 256>> tables_;
-
-    static std::array<int16_t, 256 * 4> MakeSlots() {
-        std::array<int16_t, 256 * 4> slots{};
-        slots.fill(-1);
-        return slots;
-    }
+    std::array<std::unique_ptr<Registers>, 256 * 4> ports_;  // by source and port: the few a log uses
 };
 
 // Collects the writes of either format into the table (or only counts them).
@@ -82,16 +74,18 @@ struct Collector {
         if (count < writes.size()) writes[count] = SoundWrite{uint32_t(at), ticks, symbol};
         ++count;
     }
-    void OnChipWrite(size_t at, uint8_t source, Chip chip, uint8_t port, uint8_t reg, uint8_t data) {
+    // Inlined into the walk: it runs once for every write of a log.
+    [[gnu::always_inline]] void OnChipWrite(size_t at, uint8_t source, Chip chip, uint8_t port, uint8_t reg,
+                                            uint8_t data) {
         const uint8_t kind = kinds.Of(source, chip, port, reg);
         uint8_t kept = data;
-        if ((kind & RegisterKinds::kTimer) != 0) {
+        if ((kind & RegisterKinds::kTimer) != 0) [[unlikely]] {
             const auto music = filter.Keep(source, chip, port, reg, data);
             if (!music) return;
             kept = *music;
         }
         const bool level = (kind & RegisterKinds::kLevel) != 0 ||
-                           ((kind & RegisterKinds::kLevelByData) != 0 && IsLevelWrite(chip, port, reg, data));
+                           ((kind & RegisterKinds::kLevelByData) != 0 && (data & kDcsgAttenuation) == kDcsgAttenuation);
         Add(at, ChipWriteSymbol(source, port, reg, kept) | (level ? kLevelWrite : 0));
     }
     void OnCommand(size_t at, std::span<const uint8_t> bytes) { Add(at, CommandSymbol(bytes)); }
