@@ -52,36 +52,52 @@ struct LoopTicks {
     uint32_t atCut;   // and before the write at the cut
 };
 
-// Whether the repetition from `loopTarget` to `cut` in the sound writes of an
-// input is a loop by the loop rules, with the passes' timing as found; the ticks
-// at both ends when it is. Both offsets must be those of writes.
-std::optional<LoopTicks> MusicLoops(std::optional<SoundWriteTable> sound, const LoopCut& loop, TickClock clock,
+// Whether the repetition from `loopTarget` to `cut` in an input's sound writes
+// is a loop, with the passes' timing as found: `decode(stop)` decodes them, up
+// to one body past the cut at first. When the whole body after the cut is the
+// same music as the body from the loop target, it loops; else (the log ends,
+// fades or stops within it) the loop rules judge the whole log. The ticks at
+// both ends when it loops; both offsets must be those of writes.
+template <class Decode>
+std::optional<LoopTicks> MusicLoops(Decode&& decode, const LoopCut& loop, TickClock clock,
                                     CBuffer<SoundWrite>* scratch) {
-    if (!sound) return std::nullopt;
+    std::optional<SoundWriteTable> sound;
+    // The scratch memory goes back to its owner, holding the last decoding.
     struct GiveBack {
         std::optional<SoundWriteTable>& table;
         CBuffer<SoundWrite>* scratch;
-        ~GiveBack() {
-            if (scratch != nullptr) *scratch = std::move(table->writes);
+        void Now() {
+            if (scratch != nullptr && table) *scratch = std::move(table->writes);
         }
+        ~GiveBack() { Now(); }
     } giveBack{sound, scratch};
-    const std::span<const SoundWrite> writes = sound->Writes();
-    const auto indexOf = [&](uint32_t offset) -> std::optional<size_t> {
-        const auto it = std::lower_bound(writes.begin(), writes.end(), offset,
-                                         [](const SoundWrite& w, uint32_t o) { return w.offset < o; });
-        if (it == writes.end() || it->offset != offset) return std::nullopt;
-        return size_t(it - writes.begin());
-    };
-    const auto first = indexOf(loop.loopTarget);
-    const auto second = indexOf(loop.cut);
-    if (!first || !second || *first >= *second) return std::nullopt;
-    size_t pairs = 0;
-    while (*second + pairs < writes.size() && Agree(writes, *first + pairs, *second + pairs, loop.timing)) ++pairs;
-    const LogTimes log(writes, sound->endTicks, clock);
-    if (JudgeRepetition(log, Repetition{*first, *second - *first, pairs, loop.timing}).verdict != Verdict::Loop) {
-        return std::nullopt;
+    std::optional<OneBodyPast> stop = OneBodyPast{loop.loopTarget, loop.cut};
+    for (;;) {
+        giveBack.Now();
+        sound = decode(stop);
+        if (!sound) return std::nullopt;
+        const std::span<const SoundWrite> writes = sound->Writes();
+        const auto indexOf = [&](uint32_t offset) -> std::optional<size_t> {
+            const auto it = std::lower_bound(writes.begin(), writes.end(), offset,
+                                             [](const SoundWrite& w, uint32_t o) { return w.offset < o; });
+            if (it == writes.end() || it->offset != offset) return std::nullopt;
+            return size_t(it - writes.begin());
+        };
+        const auto first = indexOf(loop.loopTarget);
+        const auto second = indexOf(loop.cut);
+        if (!first || !second || *first >= *second) return std::nullopt;
+        const size_t period = *second - *first;
+        size_t pairs = 0;
+        while (*second + pairs < writes.size() && Agree(writes, *first + pairs, *second + pairs, loop.timing)) ++pairs;
+        const LoopTicks ticks{writes[*first].ticks, writes[*second].ticks};
+        if (pairs >= period) return ticks;
+        if (sound->whole) {
+            const LogTimes log(writes, sound->endTicks, clock);
+            const Verdict verdict = JudgeRepetition(log, Repetition{*first, period, pairs, loop.timing}).verdict;
+            return verdict == Verdict::Loop ? std::optional(ticks) : std::nullopt;
+        }
+        stop.reset();  // the body after the cut breaks off: the rules need the whole log
     }
-    return LoopTicks{writes[*first].ticks, writes[*second].ticks};
 }
 
 }  // namespace
@@ -116,7 +132,10 @@ bool S98LoopFileCheck::Passes(std::span<const uint8_t> written, const LoopCut& l
     // up to the end marker, then what the loop must repeat. Both offsets must
     // start writes of that stream.
     const uint32_t dump = FieldOf(header_, kS98DumpOffset);
-    return MusicLoops(DecodeSoundWrites(input_, dump, chips_, nullptr, scratch), loop, clock_, scratch).has_value();
+    const auto decode = [&](std::optional<OneBodyPast> stop) {
+        return DecodeSoundWrites(input_, dump, chips_, nullptr, scratch, stop);
+    };
+    return MusicLoops(decode, loop, clock_, scratch).has_value();
 }
 
 VgmLoopFileCheck::VgmLoopFileCheck(std::span<const uint8_t> input, const VgmLayout& layout)
@@ -142,8 +161,10 @@ bool VgmLoopFileCheck::Passes(std::span<const uint8_t> written, const LoopCut& l
     }
 
     // The music, and the samples that the header counts: to the cut, and of one body.
-    const auto ticks = MusicLoops(DecodeVgmSoundWrites(input_, layout_, nullptr, scratch), loop,
-                                  TickClock(1, kVgmSampleRate), scratch);
+    const auto decode = [&](std::optional<OneBodyPast> stop) {
+        return DecodeVgmSoundWrites(input_, layout_, nullptr, scratch, stop);
+    };
+    const auto ticks = MusicLoops(decode, loop, TickClock(1, kVgmSampleRate), scratch);
     return ticks && FieldOf(written, uint32_t(VgmField::TotalSamples)) == ticks->atCut &&
            FieldOf(written, uint32_t(VgmField::LoopSamples)) == ticks->atCut - ticks->atLoop;
 }

@@ -35,11 +35,14 @@ inline bool ReadTickCount(ByteReader& reader, uint32_t& value) {
 // the ordinary search knows one device), OnTicks(n) for each wait,
 // OnUnknown(byte) for each unknown command byte (passed over one byte at a
 // time). The end of the bytes, and a command that it cuts short, end the walk
-// like an end marker.
+// like an end marker; so does a visitor's Done(), where it has one.
 template <class Visitor>
 void WalkCommandStream(std::span<const uint8_t> bytes, size_t start, Visitor& visitor, uint8_t writeCommands = 2) {
     ByteReader reader(bytes, start);
     for (;;) {
+        if constexpr (requires { visitor.Done(); }) {
+            if (visitor.Done()) return;
+        }
         const size_t at = reader.Offset();
         uint8_t command = 0;
         if (!reader.ReadU8(command)) return;

@@ -99,6 +99,7 @@ bool WriteVgmLoopFile(std::u16string_view name, std::span<uint8_t> bytes, const 
 //   OnCommand(size_t at, std::span<const uint8_t> bytes)
 //   OnWait(uint32_t samples)
 //   OnUnknown(uint8_t command)
+//   Done()                      (optional) true ends the walk
 // A 0x8n DAC write is reported as the YM2612 write of 0x2A it makes, with the
 // byte it takes from the data bank, then its wait.
 template <class Visitor>

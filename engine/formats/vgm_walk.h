@@ -84,9 +84,21 @@ void WalkVgmStream(std::span<const uint8_t> bytes, const VgmLayout& layout, Visi
     ByteReader reader(bytes, layout.dataStart);
     DataBank bank;
     for (;;) {
+        if constexpr (requires { visitor.Done(); }) {
+            if (visitor.Done()) return;
+        }
         const size_t at = reader.Offset();
         uint8_t command = 0;
         if (!reader.ReadU8(command)) return;
+        // Chip writes first: they are most of a log.
+        if (((command & 0xF0) == 0x50 && command != kDcsgWrite) || (command & 0xF0) == 0xA0) {
+            uint8_t reg = 0;
+            uint8_t data = 0;
+            if (!reader.ReadU8(reg) || !reader.ReadU8(data)) return;
+            const ChipPort target = kYamahaWrites[command & 0x0F];
+            visitor.OnChipWrite(at, command, target.chip, target.port, reg, data);
+            continue;
+        }
         if (command == uint8_t(VgmCommand::End)) return;
         if (command == uint8_t(VgmCommand::Wait)) {
             uint8_t low = 0;
@@ -119,18 +131,6 @@ void WalkVgmStream(std::span<const uint8_t> bytes, const VgmLayout& layout, Visi
             uint8_t data = 0;
             if (!reader.ReadU8(data)) return;
             visitor.OnChipWrite(at, command, Chip::Dcsg, 0, 0, data);
-        } else if ((command & 0xF0) == 0x50) {
-            uint8_t reg = 0;
-            uint8_t data = 0;
-            if (!reader.ReadU8(reg) || !reader.ReadU8(data)) return;
-            const ChipPort target = kYamahaWrites[command & 0x0F];
-            visitor.OnChipWrite(at, command, target.chip, target.port, reg, data);
-        } else if ((command & 0xF0) == 0xA0) {
-            uint8_t reg = 0;
-            uint8_t data = 0;
-            if (!reader.ReadU8(reg) || !reader.ReadU8(data)) return;
-            const ChipPort target = kYamahaWrites[command & 0x0F];
-            visitor.OnChipWrite(at, command, target.chip, target.port, reg, data);
         } else if (command == kOpl4Write) {
             uint8_t port = 0;
             uint8_t reg = 0;

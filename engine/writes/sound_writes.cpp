@@ -70,10 +70,21 @@ struct Collector {
     TimerFilter filter;
     RegisterKinds kinds;
 
+    std::optional<OneBodyPast> stop;
+    size_t atLoopTarget = SIZE_MAX;  // the index of the write at stop->loopTarget, once met
+    size_t enough = SIZE_MAX;        // the count one body past the cut, once the cut is met
+
     void Add(size_t at, uint64_t symbol) {
         if (count < writes.size()) writes[count] = SoundWrite{uint32_t(at), ticks, symbol};
+        if (stop) [[unlikely]] Mark(at);
         ++count;
     }
+    void Mark(size_t at) {
+        if (at == stop->loopTarget) atLoopTarget = count;
+        // As many writes from the cut on as from the loop target up to it.
+        if (at == stop->cut && atLoopTarget < count) enough = 2 * count - atLoopTarget;
+    }
+    bool Done() const { return count >= enough; }
     // Inlined into the walk: it runs once for every write of a log.
     [[gnu::always_inline]] void OnChipWrite(size_t at, uint8_t source, Chip chip, uint8_t port, uint8_t reg,
                                             uint8_t data) {
@@ -105,6 +116,7 @@ struct S98Collector {
     }
     void OnTicks(uint32_t n) { collector.OnWait(n); }
     void OnUnknown(uint8_t command) { collector.OnUnknown(command); }
+    bool Done() const { return collector.Done(); }
 };
 
 // One walk into room for every write the stream can hold (`perWrite` bytes the
@@ -112,7 +124,7 @@ struct S98Collector {
 // reports the unknown commands, sizes the table.
 template <class Walk>
 std::optional<SoundWriteTable> Decode(size_t streamBytes, size_t perWrite, ResultList* unknownLines,
-                                      CBuffer<SoundWrite>* room, Walk&& walk) {
+                                      CBuffer<SoundWrite>* room, std::optional<OneBodyPast> stop, Walk&& walk) {
     std::optional<UnknownCommandLines> unknown;
     if (unknownLines != nullptr) unknown.emplace(*unknownLines);
     UnknownCommandLines* reporting = unknown ? &*unknown : nullptr;
@@ -129,7 +141,9 @@ std::optional<SoundWriteTable> Decode(size_t streamBytes, size_t perWrite, Resul
         }
     }
     Collector filling(table.writes.Span(), reporting);
+    filling.stop = stop;
     walk(filling);
+    table.whole = !filling.Done();
     if (unknown) unknown->Finish();
     table.count = std::min(filling.count, table.writes.Count());
     table.endTicks = filling.ticks;
@@ -149,19 +163,20 @@ std::optional<uint8_t> TimerFilter::Keep(uint8_t source, Chip chip, uint8_t port
 
 std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
                                                  std::span<const Chip> chips, ResultList* unknownLines,
-                                                 CBuffer<SoundWrite>* room) {
+                                                 CBuffer<SoundWrite>* room, std::optional<OneBodyPast> stop) {
     const size_t start = std::min<size_t>(dumpOffset, bytes.size());
     const uint8_t writeCommands = uint8_t(std::min(chips.size(), kMaxS98Devices) * 2);
-    return Decode(bytes.size() - start, 3, unknownLines, room, [&](Collector& collector) {
+    return Decode(bytes.size() - start, 3, unknownLines, room, stop, [&](Collector& collector) {
         S98Collector s98{collector, chips};
         WalkCommandStream(bytes, start, s98, writeCommands);
     });
 }
 
 std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout,
-                                                    ResultList* unknownLines, CBuffer<SoundWrite>* room) {
+                                                    ResultList* unknownLines, CBuffer<SoundWrite>* room,
+                                                    std::optional<OneBodyPast> stop) {
     // The shortest write is two bytes (0x50 dd); a 0x8n DAC write is one byte.
-    return Decode(bytes.size() - std::min<size_t>(layout.dataStart, bytes.size()), 1, unknownLines, room,
+    return Decode(bytes.size() - std::min<size_t>(layout.dataStart, bytes.size()), 1, unknownLines, room, stop,
                   [&](Collector& collector) { WalkVgmStream(bytes, layout, collector); });
 }
 

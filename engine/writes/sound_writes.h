@@ -32,6 +32,7 @@ struct SoundWriteTable {
     CBuffer<SoundWrite> writes;  // the first `count` are filled
     size_t count = 0;
     uint32_t endTicks = 0;  // ticks of the whole stream, to its end
+    bool whole = true;      // false when the decoding stopped early (OneBodyPast)
 
     std::span<const SoundWrite> Writes() const { return writes.Span().first(count); }
 };
@@ -49,18 +50,28 @@ private:
     std::array<uint8_t, 256> musicBits_{};  // by source, as the chip starts: 0
 };
 
+// Where a decoding may stop: once the writes from the one at `loopTarget` up to
+// the one at `cut` are followed by as many writes from `cut` on.
+struct OneBodyPast {
+    uint32_t loopTarget;
+    uint32_t cut;
+};
+
 // Decodes the S98 stream that starts at `dumpOffset` into its sound-shaping
 // writes, in stream order; command byte device × 2 + port writes to `chips`.
 // With `unknownLines`, unknown command bytes are reported there as the
 // ordinary search reports them. Nothing when the table cannot be allocated.
 // `room`, when it holds enough entries, is taken for the table instead of new
-// memory (a second decoding of a large log then touches no fresh pages).
+// memory (a second decoding of a large log then touches no fresh pages). With
+// `stop`, the decoding may end there (the table is then not `whole`).
 std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
                                                  std::span<const Chip> chips, ResultList* unknownLines,
-                                                 CBuffer<SoundWrite>* room = nullptr);
+                                                 CBuffer<SoundWrite>* room = nullptr,
+                                                 std::optional<OneBodyPast> stop = std::nullopt);
 
 // The same for a VGM stream; ticks are samples.
 std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout,
-                                                    ResultList* unknownLines, CBuffer<SoundWrite>* room = nullptr);
+                                                    ResultList* unknownLines, CBuffer<SoundWrite>* room = nullptr,
+                                                    std::optional<OneBodyPast> stop = std::nullopt);
 
 }  // namespace vemto
