@@ -144,6 +144,8 @@ SearchResult FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputPath
                 check, cut, sound->writes);
         });
     if (result.text == Tr(texts::kOutOfMemory)) return result;
+    // The loop file's check decoded the same stream into this table's memory:
+    // the entries it rewrote hold the same writes.
     if (writeLog && !WriteLogOfVgmWrites(bytes, writes, clock, inputPath)) return Refuse(texts::kOutOfMemory);
     return result;
 }
