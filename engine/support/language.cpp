@@ -47,14 +47,10 @@ Catalog ReadMo(std::span<const uint8_t> mo) {
     return catalog;
 }
 
-struct LanguageState {
-    Language language = Language::Japanese;
-    Catalog catalog;
-};
-
-LanguageState& State() {
-    static LanguageState state;
-    return state;
+// The catalog of the language chosen; empty for Japanese, the texts themselves.
+Catalog& Current() {
+    static Catalog catalog;
+    return catalog;
 }
 
 std::optional<Language> NamedLanguage(std::string_view name) {
@@ -70,19 +66,13 @@ std::optional<Language> Override(const EnvironmentLookup& lookup) {
 
 }  // namespace
 
-Language CurrentLanguage() { return State().language; }
-
 void SetLanguage(Language language) {
-    LanguageState& state = State();
-    state.language = language;
-    state.catalog.clear();
-    if (language == Language::English) {
-        state.catalog = ReadMo(std::span<const uint8_t>(kEnglishCatalog, kEnglishCatalogSize));
-    }
+    Current().clear();
+    if (language == Language::English) Current() = ReadMo(std::span<const uint8_t>(kEnglishCatalog, kEnglishCatalogSize));
 }
 
 std::u16string_view Tr(std::u16string_view japanese) {
-    const Catalog& catalog = State().catalog;
+    const Catalog& catalog = Current();
     const auto it = std::lower_bound(catalog.begin(), catalog.end(), japanese,
                                      [](const auto& entry, std::u16string_view key) { return entry.first < key; });
     if (it == catalog.end() || it->first != japanese || it->second.empty()) return japanese;
@@ -113,7 +103,7 @@ Language LanguageFromEnvironment(const EnvironmentLookup& lookup) {
         if (name == "LANGUAGE") locale = locale.substr(0, locale.find(':'));
         if (locale.empty()) continue;
         if (locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0) return Language::Japanese;
-        return locale.rfind("ja", 0) == 0 ? Language::Japanese : Language::English;
+        return NamedLanguage(locale).value_or(Language::English);
     }
     return Language::Japanese;
 }

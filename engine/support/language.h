@@ -15,11 +15,8 @@ namespace vemto {
 
 enum class Language { Japanese, English };
 
-// The language texts are shown in; Japanese until SetLanguage says otherwise.
-Language CurrentLanguage();
-
-// Makes `language` the one every later text is shown in. Call it at start,
-// before any text is made.
+// Makes `language` the one every later text is shown in (Japanese until then).
+// Call it at start, before any text is made.
 void SetLanguage(Language language);
 
 // The message `japanese` (the text as the code writes it) in the current

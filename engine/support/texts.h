@@ -3,7 +3,6 @@
 // each is the Japanese text vemto shows, %1, %2 ... where a value goes. Say()
 // gives one in the current language with its values in place.
 
-#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>

@@ -96,7 +96,7 @@ struct Collector {
             kept = *music;
         }
         const bool level = (kind & RegisterKinds::kLevel) != 0 ||
-                           ((kind & RegisterKinds::kLevelByData) != 0 && (data & kDcsgAttenuation) == kDcsgAttenuation);
+                           ((kind & RegisterKinds::kLevelByData) != 0 && IsLevelWrite(chip, port, reg, data));
         Add(at, ChipWriteSymbol(source, port, reg, kept) | (level ? kLevelWrite : 0));
     }
     void OnCommand(size_t at, std::span<const uint8_t> bytes) { Add(at, CommandSymbol(bytes)); }
