@@ -31,6 +31,7 @@
 //                           the OPL3 and OPL4); Y8950 0x12 ADPCM level
 //   OPL4 (wave: port 2)     0x50-0x67 total levels, 0xF8-0xF9 mix levels
 //   OPLL                    0x30-0x38 instrument and volume
+//   SCC                     port 2 0x00-0x04 channel volumes
 //   DCSG                    data bytes 1cc1vvvv: a channel's attenuation
 
 #include <cstdint>
@@ -52,6 +53,7 @@ enum class Chip : uint8_t {
     Opl3,     // YMF262
     Y8950,
     Opl4,     // YMF278B
+    Scc,      // K051649 (VGM 0xD2 pp aa dd: port 0 waveforms, 1 frequencies, 2 volumes, 3 channel enable)
 };
 
 // How a register of a chip takes part in the comparison.
@@ -123,6 +125,8 @@ inline constexpr bool IsLevelWrite(Chip chip, uint8_t port, uint8_t reg, uint8_t
             return Within(reg, 0x30, 0x38);
         case Chip::Dcsg:
             return (data & kDcsgAttenuation) == kDcsgAttenuation;
+        case Chip::Scc:
+            return port == 2;
         case Chip::Unknown:
             return false;
     }

@@ -74,6 +74,7 @@ inline constexpr uint8_t kSecondDcsgWrite = 0x30;  // dd: a second SN76489
 inline constexpr uint8_t kYm2612Port0 = 0x52;
 inline constexpr uint8_t kYm2612DacRegister = 0x2A;
 inline constexpr uint8_t kOpl4Write = 0xD0;  // pp aa dd: YMF278B port pp
+inline constexpr uint8_t kSccWrite = 0xD2;   // pp aa dd: K051649 port pp
 inline constexpr uint8_t kBankDataType = 0x00;  // data blocks of YM2612 PCM
 
 }  // namespace vgm_detail
@@ -131,12 +132,12 @@ void WalkVgmStream(std::span<const uint8_t> bytes, const VgmLayout& layout, Visi
             uint8_t data = 0;
             if (!reader.ReadU8(data)) return;
             visitor.OnChipWrite(at, command, Chip::Dcsg, 0, 0, data);
-        } else if (command == kOpl4Write) {
+        } else if (command == kOpl4Write || command == kSccWrite) {
             uint8_t port = 0;
             uint8_t reg = 0;
             uint8_t data = 0;
             if (!reader.ReadU8(port) || !reader.ReadU8(reg) || !reader.ReadU8(data)) return;
-            visitor.OnChipWrite(at, command, Chip::Opl4, port, reg, data);
+            visitor.OnChipWrite(at, command, command == kOpl4Write ? Chip::Opl4 : Chip::Scc, port, reg, data);
         } else {
             const size_t length = VgmCommandLength(command, layout.version);
             if (length == 0) {

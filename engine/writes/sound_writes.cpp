@@ -38,7 +38,7 @@ public:
     static constexpr uint8_t kTimer = 1, kLevel = 2, kLevelByData = 4;
 
     [[gnu::always_inline]] uint8_t Of(uint8_t source, Chip chip, uint8_t port, uint8_t reg) {
-        if (port > 3) [[unlikely]] return Work(chip, port, reg);  // only an OPL4 port byte gets here
+        if (port > 3) [[unlikely]] return Work(chip, port, reg);  // only OPL4 and SCC port bytes get here
         std::unique_ptr<Registers>& registers = ports_[size_t(source) * 4 + port];
         if (!registers) [[unlikely]] registers = std::make_unique<Registers>();
         uint8_t& kind = (*registers)[reg];

@@ -1,0 +1,8 @@
+#include "engine/formats/chip_models.h"
+
+namespace vemto::chip_models {
+
+// Not modelled yet: compared by bytes.
+const ChipModel kOpm{};
+
+}  // namespace vemto::chip_models

@@ -1,0 +1,75 @@
+#pragma once
+// Follows what every chip of a log plays, moment by moment, through the chip
+// models (chip_models.h). A moment is a burst of writes (a driver's tick): the
+// writes that follow each other within kMomentGapMs, for at most kMomentSpanMs.
+// At the end of each moment the tracker tells which channels now sound
+// otherwise than at the end of the moment before, or started a new note, in
+// chip and channel order, so that the order of the writes within a tick and
+// the values a register passes through on the way do not count.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/formats/chip_models.h"
+#include "engine/formats/tick_clock.h"
+
+namespace vemto {
+
+inline constexpr uint32_t kMomentGapMs = 1;
+inline constexpr uint32_t kMomentSpanMs = 4;
+
+// A channel that sounds otherwise from a moment on.
+struct HeardChange {
+    uint32_t offset = 0;    // file offset of the moment's first write
+    uint32_t ticks = 0;     // ticks before it
+    uint8_t instance = 0;   // the chip: its S98 device, or its VGM kind and whether first or second
+    Chip chip = Chip::Unknown;
+    uint8_t channel = 0;
+    ChannelSound sound;     // what the channel plays from this moment on
+    bool attack = false;    // a note started (even where it sounds as the one before)
+    bool levelOnly = false; // it sounded before and sounds on: only its loudness changed
+};
+
+class ChannelTracker {
+public:
+    explicit ChannelTracker(TickClock clock);
+    ~ChannelTracker();
+    ChannelTracker(const ChannelTracker&) = delete;
+    ChannelTracker& operator=(const ChannelTracker&) = delete;
+
+    // Whether `chip` has a model: its writes go to Write, else they are compared by bytes.
+    static bool Follows(Chip chip) { return ModelOf(chip) != nullptr; }
+
+    // Ends the moment under way when a write at `ticks` does not belong to it;
+    // its changes are then in Changes() until the next call. Call before each
+    // Write and once at the end of the log (with `atEnd`).
+    void Advance(uint32_t ticks, bool atEnd = false);
+    // A write to a chip that has a model; false when the model does not follow
+    // this write (then compare it by its bytes).
+    bool Write(uint32_t offset, uint32_t ticks, uint8_t instance, Chip chip, uint8_t port, uint8_t reg, uint8_t data);
+
+    // The changes of the moment that the last Advance ended.
+    std::span<const HeardChange> Changes() const { return changes_; }
+    // Whether any followed channel sounds after the last moment ended.
+    bool AnySounding() const { return sounding_ > 0; }
+
+private:
+    struct Instance;
+    Instance& InstanceOf(uint8_t instance, Chip chip);
+    void EndMoment();
+
+    uint32_t gapTicks_;
+    uint32_t spanTicks_;
+    std::vector<std::unique_ptr<Instance>> instances_;  // by instance id, made on first write
+    std::vector<Instance*> touchedInstances_;           // in the moment under way
+    bool inMoment_ = false;
+    uint32_t momentOffset_ = 0;
+    uint32_t momentTicks_ = 0;
+    uint32_t lastTicks_ = 0;
+    int sounding_ = 0;
+    std::vector<HeardChange> changes_;
+};
+
+}  // namespace vemto
