@@ -4,7 +4,5 @@ namespace vemto::chip_models {
 
 // Not modelled yet: compared by bytes.
 const ChipModel kPsg{};
-const ChipModel kDcsg{};
-const ChipModel kScc{};
 
 }  // namespace vemto::chip_models

@@ -10,7 +10,8 @@
 //   chip_model_opn.cpp   OPN, OPNA, OPNB, OPN2 (FM, and the SSG part as a PSG)
 //   chip_model_opm.cpp   OPM
 //   chip_model_opl.cpp   OPL, OPL2, OPL3, Y8950, OPL4 (its FM part), OPLL
-//   chip_model_psg.cpp   PSG (AY-3-8910, YM2149), DCSG (SN76489), SCC (K051649)
+//   chip_model_psg.cpp   PSG (AY-3-8910, YM2149), also the SSG part of the OPN family
+//   chip_model_dcsg.cpp  DCSG (SN76489), SCC (K051649)
 // A chip without a model (Chip::Unknown, and parts such as OPL4's wave tables
 // or OPN2's DAC data) is compared write by write, by its bytes.
 

@@ -1,0 +1,9 @@
+#include "engine/formats/chip_models.h"
+
+namespace vemto::chip_models {
+
+// Not modelled yet: compared by bytes.
+const ChipModel kDcsg{};
+const ChipModel kScc{};
+
+}  // namespace vemto::chip_models
