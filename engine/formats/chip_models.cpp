@@ -1,8 +1,23 @@
 #include "engine/formats/chip_models.h"
 
 #include <cmath>
+#include <vector>
 
 namespace vemto {
+
+namespace {
+
+// round(12 × log2(n)) for n in [1, 2^16), worked out once.
+const std::vector<int16_t>& SemitonesOfNumbers() {
+    static const std::vector<int16_t> table = [] {
+        std::vector<int16_t> t(size_t(1) << 16);
+        for (size_t n = 1; n < t.size(); ++n) t[n] = int16_t(std::lround(12.0 * std::log2(double(n))));
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
 
 const ChipModel* ModelOf(Chip chip) {
     using namespace chip_models;
@@ -28,16 +43,15 @@ const ChipModel* ModelOf(Chip chip) {
 }
 
 int16_t SemitoneOfFrequency(uint32_t fnumber, uint32_t block, uint32_t fnumberBits) {
-    if (fnumber == 0) return 0;
+    if (fnumber == 0 || fnumber >= (uint32_t(1) << 16)) return 0;
     // The frequency is fnumber × 2^block up to a constant: 12 semitones a block.
-    const double semitones = 12.0 * std::log2(double(fnumber)) + 12.0 * double(block) - 12.0 * double(fnumberBits);
-    return int16_t(std::lround(semitones));
+    return int16_t(SemitonesOfNumbers()[fnumber] + 12 * (int32_t(block) - int32_t(fnumberBits)));
 }
 
 int16_t SemitoneOfPeriod(uint32_t period) {
-    if (period == 0) return 0;
+    if (period == 0 || period >= (uint32_t(1) << 16)) return 0;
     // The frequency is a constant over the period.
-    return int16_t(std::lround(-12.0 * std::log2(double(period))));
+    return int16_t(-SemitonesOfNumbers()[period]);
 }
 
 }  // namespace vemto

@@ -29,6 +29,10 @@ struct ChipRegisters {
     std::array<uint8_t, 4 * 256> regs{};  // port * 256 + register, as the chip starts: 0
     std::array<uint8_t, 32> keys{};       // per channel, for the model's own use
     std::array<uint8_t, 16> latches{};    // for the model's own use
+    // Per channel, a digest of its timbre registers, kept by `apply` whenever
+    // one of them changes value (rare: at an instrument change), so that
+    // `hear`, which runs for every channel a moment touches, only reads it.
+    std::array<uint32_t, 64> timbre{};
 
     uint8_t Reg(uint8_t port, uint8_t reg) const { return regs[size_t(port & 3) * 256 + reg]; }
 };
@@ -67,7 +71,8 @@ const ChipModel* ModelOf(Chip chip);
 
 // The nearest semitone of a frequency number with its block (octave) and of a
 // tone period: 12 × log2 of the frequency, rounded. Shared by every model so
-// that the scales agree within a chip.
+// that the scales agree within a chip; table look-ups, cheap enough for every
+// moment. fnumber < 2^fnumberBits <= 2^12, period < 2^16.
 int16_t SemitoneOfFrequency(uint32_t fnumber, uint32_t block, uint32_t fnumberBits);
 int16_t SemitoneOfPeriod(uint32_t period);
 
