@@ -192,8 +192,8 @@ void BM_FindLoop(benchmark::State& state) {
     size_t writes = 0;
     for (auto _ : state) {
         const Chip opna[] = {Chip::Opna};
-        auto table = DecodeSoundWrites(file, dump, opna, nullptr);
-        const LoopSearch found = FindLoop(table->Writes(), table->endTicks, TickClock(10, 1000));
+        auto table = DecodeSoundWrites(file, dump, opna, TickClock(10, 1000), nullptr);
+        const LoopSearch found = FindLoop(table->Writes(), table->endTicks, table->soundEndTicks, TickClock(10, 1000));
         if (found.outcome != LoopOutcome::Found) state.SkipWithError("no loop found");
         writes = table->count;
         benchmark::DoNotOptimize(found);

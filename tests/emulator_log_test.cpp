@@ -48,10 +48,10 @@ struct Found {
 Found FindLoopIn(std::vector<uint8_t> bytes) {
     const S98Image image{bytes, int32_t(bytes.size())};
     const std::vector<Chip> chips = ReadS98Chips(image);
-    const auto table = DecodeSoundWrites(bytes, GetU32(bytes, 0x14), chips, nullptr);
-    EXPECT_TRUE(table.has_value());
     const TickClock clock(GetU32(bytes, 0x04), GetU32(bytes, 0x08));
-    Found found{FindLoop(table->Writes(), table->endTicks, clock)};
+    const auto table = DecodeSoundWrites(bytes, GetU32(bytes, 0x14), chips, clock, nullptr);
+    EXPECT_TRUE(table.has_value());
+    Found found{FindLoop(table->Writes(), table->endTicks, table->soundEndTicks, clock)};
     if (found.search.outcome == LoopOutcome::Found) {
         found.startMs = clock.Ms(table->Writes()[found.search.loop.start].ticks);
     }
@@ -229,13 +229,14 @@ TEST(LoopFileCheck, PassesTheFileAsWrittenAndNoDamagedOne) {
     const S98Image image{input, int32_t(input.size())};
     const std::vector<Chip> chips = ReadS98Chips(image);
     const TickClock clock(1, 1000);
-    const auto table = DecodeSoundWrites(input, GetU32(input, 0x14), chips, nullptr);
-    const LoopSearch search = FindLoop(table->Writes(), table->endTicks, clock);
+    const auto table = DecodeSoundWrites(input, GetU32(input, 0x14), chips, clock, nullptr);
+    const LoopSearch search = FindLoop(table->Writes(), table->endTicks, table->soundEndTicks, clock);
     ASSERT_EQ(search.outcome, LoopOutcome::Found);
-    const LoopCut loop{table->Writes()[search.loop.start + search.loop.period].offset,
-                       table->Writes()[search.loop.start].offset, search.loop.timing};
+    const SoundWrite& first = table->Writes()[search.loop.start];
+    const SoundWrite& second = table->Writes()[search.loop.start + search.loop.period];
+    const LoopCut loop{second.offset, first.offset, second.ticks, first.ticks};
     ASSERT_EQ(GetU32(written, 0x18), loop.loopTarget);
-    const S98LoopFileCheck check(input, chips, clock);
+    const S98LoopFileCheck check(input, chips.size());
     EXPECT_TRUE(check.Passes(written, loop));
 
     const auto damaged = [&](auto&& damage) {
@@ -248,9 +249,11 @@ TEST(LoopFileCheck, PassesTheFileAsWrittenAndNoDamagedOne) {
         std::vector<uint8_t> bytes;
         LoopCut loop;
     };
-    const LoopCut shiftedLoop{loop.cut, loop.loopTarget + 1, loop.timing};
-    const LoopCut earlierCut{loop.cut - 3, loop.loopTarget, loop.timing};
-    const LoopCut halfBody{loop.cut, loop.loopTarget + 3 * ((loop.cut - loop.loopTarget) / 6), loop.timing};
+    const LoopCut shiftedLoop{loop.cut, loop.loopTarget + 1, loop.cutTicks, loop.loopTicks};
+    const LoopCut earlierCut{loop.cut - 3, loop.loopTarget, loop.cutTicks, loop.loopTicks};
+    const LoopCut halfBody{loop.cut, loop.loopTarget + 3 * ((loop.cut - loop.loopTarget) / 6), loop.cutTicks,
+                           loop.loopTicks};
+    const LoopCut longerBody{loop.cut, loop.loopTarget, loop.cutTicks + 1, loop.loopTicks};
     const Damage damages[] = {
         {"loop offset off its write", damaged([&](auto& b) { PutU32(b, 0x18, loop.loopTarget + 1); }), shiftedLoop},
         {"loop offset elsewhere", damaged([&](auto& b) { PutU32(b, 0x18, loop.loopTarget + 3); }), loop},
@@ -260,7 +263,8 @@ TEST(LoopFileCheck, PassesTheFileAsWrittenAndNoDamagedOne) {
         {"tag offset wrong", damaged([&](auto& b) { PutU32(b, 0x10, loop.cut); }), loop},
         {"tag block cut short", damaged([&](auto& b) { b.pop_back(); }), loop},
         {"a write in the body changed", damaged([&](auto& b) { b[loop.loopTarget + 2] ^= 0x40; }), loop},
-        {"a loop that is not one", written, halfBody},
+        {"a loop offset the search did not find", written, halfBody},
+        {"a body of another length than found", written, longerBody},
     };
     for (const Damage& d : damages) EXPECT_FALSE(check.Passes(d.bytes, d.loop)) << d.what;
 }

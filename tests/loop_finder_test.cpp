@@ -29,12 +29,14 @@ using testing::Steps;
 using testing::TempDir;
 using testing::WriteBytes;
 
-std::vector<SoundWrite> Decode(const std::vector<uint8_t>& file, uint32_t* endTicks = nullptr) {
+std::vector<SoundWrite> Decode(const std::vector<uint8_t>& file, uint32_t* endTicks = nullptr,
+                               uint32_t* soundEndTicks = nullptr) {
     const Chip opna[] = {Chip::Opna};
-    auto table = DecodeSoundWrites(file, GetU32(file, 0x14), opna, nullptr);
+    auto table = DecodeSoundWrites(file, GetU32(file, 0x14), opna, TickClock(1, 1000), nullptr);
     EXPECT_TRUE(table.has_value());
     if (!table) return {};
     if (endTicks != nullptr) *endTicks = table->endTicks;
+    if (soundEndTicks != nullptr) *soundEndTicks = table->soundEndTicks;
     const auto span = table->Writes();
     return {span.begin(), span.end()};
 }
@@ -49,8 +51,9 @@ struct Offsets {
 
 std::optional<Offsets> FindLoopOffsets(const std::vector<uint8_t>& file) {
     uint32_t endTicks = 0;
-    const auto writes = Decode(file, &endTicks);
-    const LoopSearch search = FindLoop(writes, endTicks, TickClock(1, 1000));
+    uint32_t soundEndTicks = 0;
+    const auto writes = Decode(file, &endTicks, &soundEndTicks);
+    const LoopSearch search = FindLoop(writes, endTicks, soundEndTicks, TickClock(1, 1000));
     if (search.outcome != LoopOutcome::Found) return std::nullopt;
     return Offsets{writes[search.loop.start].offset, writes[search.loop.start + search.loop.period].offset};
 }
@@ -146,11 +149,12 @@ std::vector<KnownLoop> KnownLoops() {
     {
         LoopLog log;
         log.Play(intro);
-        log.Play(body);
-        log.Play(body);
+        const auto first = log.Play(body);
+        const auto second = log.Play(body);
         log.Play(Steps(body, 0, 30));
         log.Silence(8000);
-        cases.push_back({"a song that ends and falls silent", log.Finish(), std::nullopt});
+        cases.push_back({"a recording cut off in its third pass, then silent", log.Finish(),
+                         Offsets{first[0], second[0]}});
     }
     {
         LoopLog log('1', 0.2, 10.0);

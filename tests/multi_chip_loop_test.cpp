@@ -102,7 +102,7 @@ Decoded Decode(std::span<const uint8_t> bytes) {
     const S98Image image{copy, int32_t(copy.size())};
     const std::vector<Chip> chips = ReadS98Chips(image);
     const uint32_t numerator = GetU32(copy, 0x04), denominator = GetU32(copy, 0x08);
-    return {std::move(*DecodeSoundWrites(bytes, GetU32(copy, 0x14), chips, nullptr)),
+    return {std::move(*DecodeSoundWrites(bytes, GetU32(copy, 0x14), chips, TickClock(numerator, denominator), nullptr)),
             TickClock(numerator, denominator)};
 }
 
@@ -110,7 +110,7 @@ Decoded Decode(std::span<const uint8_t> bytes) {
 std::optional<std::pair<uint32_t, uint32_t>> FoundLoop(const std::vector<uint8_t>& bytes) {
     const Decoded decoded = Decode(bytes);
     const auto writes = decoded.table.Writes();
-    const LoopSearch search = FindLoop(writes, decoded.table.endTicks, decoded.clock);
+    const LoopSearch search = FindLoop(writes, decoded.table.endTicks, decoded.table.soundEndTicks, decoded.clock);
     if (search.outcome != LoopOutcome::Found) return std::nullopt;
     return std::pair{writes[search.loop.start].offset, writes[search.loop.start + search.loop.period].offset};
 }

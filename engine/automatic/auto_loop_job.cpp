@@ -86,10 +86,11 @@ enum class Written { Yes, No, FailedCheck };
 // `writeLoopFile(name, loop)` write outputBase + suffix; when there is none,
 // appends the line that says why.
 template <class WriteLoopFile>
-SearchResult FindAndWriteLoop(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock clock,
+SearchResult FindAndWriteLoop(const SoundWriteTable& table, TickClock clock,
                               std::u16string_view outputBase, std::u16string_view suffix, ResultList& results,
                               WriteLoopFile&& writeLoopFile) {
-    const LoopSearch search = FindLoop(writes, endTicks, clock);
+    const std::span<const SoundWrite> writes = table.Writes();
+    const LoopSearch search = FindLoop(writes, table.endTicks, table.soundEndTicks, clock);
     if (search.outcome == LoopOutcome::OutOfMemory) return Refuse(texts::kOutOfMemory);
     if (search.outcome != LoopOutcome::Found) {
         results.Append(NoLoopLine(search));
@@ -99,7 +100,7 @@ SearchResult FindAndWriteLoop(std::span<const SoundWrite> writes, uint32_t endTi
     const SoundWrite& second = writes[search.loop.start + search.loop.period];
     const std::u16string name = std::u16string(outputBase) + std::u16string(suffix);
     results.Append(LoopLine(clock.Ms(first.ticks), clock.Ms(second.ticks), name));
-    const LoopCut cut{second.offset, first.offset, search.loop.timing};
+    const LoopCut cut{second.offset, first.offset, second.ticks, first.ticks};
     switch (writeLoopFile(name, cut, second.ticks - first.ticks, second.ticks)) {
         case Written::Yes: return {texts::Say(texts::kLoopWritten), true};
         case Written::FailedCheck: return {texts::Say(texts::kCheckFailed, {FileNamePart(name)}), false};
@@ -110,14 +111,13 @@ SearchResult FindAndWriteLoop(std::span<const SoundWrite> writes, uint32_t endTi
 
 // Writes a loop file with `write(check)`, which the file must pass before it
 // gets its name, and tells whether it was written.
-// `scratch` (the search's table, no longer read) is memory for the check's own decoding.
 template <class Write, class Check>
-Written WriteChecked(Write&& write, const Check& check, const LoopCut& cut, CBuffer<SoundWrite>& scratch) {
+Written WriteChecked(Write&& write, const Check& check, const LoopCut& cut) {
     bool checked = false;
     bool passed = false;
     const ContentCheck content = [&](std::span<const uint8_t> bytes) {
         checked = true;
-        passed = check.Passes(bytes, cut, &scratch);
+        passed = check.Passes(bytes, cut);
         return passed;
     };
     if (write(content)) return Written::Yes;
@@ -134,18 +134,16 @@ SearchResult FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputPath
     const TickClock clock(1, kVgmSampleRate);
     const VgmLoopFileCheck check(bytes, *layout);
     const SearchResult result = FindAndWriteLoop(
-        writes, sound->endTicks, clock, outputBase, u".loop.vgm", results,
+        *sound, clock, outputBase, u".loop.vgm", results,
         [&](std::u16string_view name, const LoopCut& cut, uint32_t loopSamples, uint32_t samplesAtCut) {
             return WriteChecked(
                 [&](const ContentCheck& content) {
                     const VgmLoopCut vgmCut{cut.cut, cut.loopTarget, samplesAtCut, loopSamples};
                     return WriteVgmLoopFile(name, bytes, *layout, vgmCut, content);
                 },
-                check, cut, sound->writes);
+                check, cut);
         });
     if (result.text == Tr(texts::kOutOfMemory)) return result;
-    // The loop file's check decoded the same stream into this table's memory:
-    // the entries it rewrote hold the same writes.
     if (writeLog && !WriteLogOfVgmWrites(bytes, writes, clock, inputPath)) return Refuse(texts::kOutOfMemory);
     return result;
 }
@@ -153,19 +151,20 @@ SearchResult FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputPath
 SearchResult FindS98Loop(LoadedS98& loaded, std::u16string_view inputPath, std::u16string_view outputBase,
                          bool writeLog, ResultList& results) {
     const std::vector<Chip> chips = ReadS98Chips(loaded.image);
-    std::optional<SoundWriteTable> sound = DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, &results);
-    if (!sound) return Refuse(texts::kOutOfMemory);
     const TickClock clock(loaded.numerator, loaded.denominator);
-    const S98LoopFileCheck check(loaded.image.bytes, chips, clock);
+    std::optional<SoundWriteTable> sound =
+        DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, clock, &results);
+    if (!sound) return Refuse(texts::kOutOfMemory);
+    const S98LoopFileCheck check(loaded.image.bytes, chips.size());
     const SearchResult result = FindAndWriteLoop(
-        sound->Writes(), sound->endTicks, clock, outputBase, u".loop.s98", results,
+        *sound, clock, outputBase, u".loop.s98", results,
         [&](std::u16string_view name, const LoopCut& cut, uint32_t, uint32_t) {
             return WriteChecked(
                 [&](const ContentCheck& content) {
                     return WriteLoopingFile(name, loaded.image, cut.cut, cut.loopTarget, TakeTagBlock(loaded.image),
                                             content);
                 },
-                check, cut, sound->writes);
+                check, cut);
         });
     if (result.text == Tr(texts::kOutOfMemory)) return result;
     if (writeLog && !WriteLogOfPitchWrites(loaded, inputPath)) return Refuse(texts::kOutOfMemory);

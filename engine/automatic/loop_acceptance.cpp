@@ -6,40 +6,70 @@ namespace vemto {
 
 namespace {
 
-// The first write from `from` on (in the later pass) that is not the music of
-// the pass before apart from its level writes: a fade-out changes them and adds
-// more, while every other write comes as before. The end of the writes when
-// the rest of the log is such a fade.
-size_t FadeEnd(std::span<const SoundWrite> writes, size_t from, size_t period, const PassTiming& timing) {
-    size_t later = from;
-    size_t earlier = from - period;
-    for (;;) {
-        while (later < writes.size() && IsLevelWrite(writes[later])) ++later;
-        while (earlier < later && IsLevelWrite(writes[earlier])) ++earlier;
-        if (later == writes.size()) return later;
-        if (earlier == later || !Agree(writes, earlier, later, timing)) return later;
-        ++later;
-        ++earlier;
-    }
+// Whether the writes at `earlier` and `later` are the same note when loudness
+// does not count, the steady distance apart.
+bool SameNote(std::span<const SoundWrite> writes, size_t earlier, size_t later, const PassTiming& timing) {
+    return NoteOf(writes[earlier].symbol) == NoteOf(writes[later].symbol) &&
+           timing.Admits(writes[later].ticks - writes[earlier].ticks);
 }
 
-enum class Ending { LogEnds, Fades, Stops, OtherWrites };
+// Whether a pass cut short by the end of the log covers enough of a body.
+bool CoversEnough(uint32_t coveredMs, uint32_t bodyMs) {
+    return uint64_t(coveredMs) * kCoverageDenominator >= uint64_t(bodyMs) * kCoverageNumerator;
+}
 
-// Whether the silence after the last write is no longer than the rest the
-// music made after the same write one body earlier.
-bool SilenceIsARest(const LogTimes& log, size_t period) {
-    const size_t last = log.Writes().size() - 1;
+// Whether the silence after the last write is no longer, in ticks, than the
+// rest the music made after the same write one body earlier (and the band).
+bool SilenceIsARest(const LogTimes& log, size_t period, uint32_t band) {
+    const std::span<const SoundWrite> writes = log.Writes();
+    const size_t last = writes.size() - 1;
     if (last < period) return false;
     const size_t counterpart = last - period;
-    const uint32_t restMs = log.MsAt(counterpart + 1) - log.MsAt(counterpart);
-    return uint64_t(restMs) + kTimingBandMs >= log.SilenceMs();
+    const uint32_t restTicks = writes[counterpart + 1].ticks - writes[counterpart].ticks;
+    const uint32_t silenceTicks = log.EndTicks() - writes[last].ticks;
+    return uint64_t(restTicks) + band >= silenceTicks;
 }
 
 }  // namespace
 
-LogTimes::LogTimes(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock clock)
-    : writes_(writes), clock_(clock), logEndMs_(clock.Ms(endTicks)) {
-    if (!writes.empty() && logEndMs_ >= MsAt(writes.size() - 1)) silenceMs_ = logEndMs_ - MsAt(writes.size() - 1);
+LogTimes::LogTimes(std::span<const SoundWrite> writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock)
+    : writes_(writes), clock_(clock), endTicks_(endTicks), soundEndTicks_(std::min(soundEndTicks, endTicks)) {}
+
+EndingOf DescribeEnding(const LogTimes& log, const Repetition& repetition) {
+    const std::span<const SoundWrite> writes = log.Writes();
+    const size_t n = writes.size();
+    const size_t broken = repetition.start + repetition.period + repetition.pairs;
+    EndingOf described{Ending::LogEnds, broken - 1, n};
+    if (broken >= n) return described;
+
+    // A fade: the notes of the pass before come on, softer; loudness changes
+    // alone are passed over on both sides.
+    size_t later = broken;
+    size_t earlier = broken - repetition.period;
+    bool faded = false;
+    for (;;) {
+        while (later < n && IsLevelWrite(writes[later])) {
+            faded = true;
+            ++later;
+        }
+        while (earlier < later && IsLevelWrite(writes[earlier])) ++earlier;
+        if (later == n || earlier == later || !SameNote(writes, earlier, later, repetition.timing)) break;
+        faded = faded || writes[earlier].symbol != writes[later].symbol;
+        described.lastSame = later;
+        ++later;
+        ++earlier;
+    }
+    // After it, anything but a new sound: channels falling silent, softer still.
+    for (size_t i = later; i < n; ++i) {
+        if (IsNewSound(writes[i])) {
+            described.ending = Ending::OtherMusic;
+            described.other = i;
+            return described;
+        }
+        faded = faded || IsLevelWrite(writes[i]);
+    }
+    described.ending = faded ? Ending::FadesOut : Ending::Stops;
+    return described;
 }
 
 Judgement JudgeRepetition(const LogTimes& log, const Repetition& repetition) {
@@ -53,59 +83,54 @@ Judgement JudgeRepetition(const LogTimes& log, const Repetition& repetition) {
     const uint32_t bodyMs = log.MsAt(start + period) - judgement.fromMs;
     if (bodyMs < kMinimumBodyMs) return judgement;
 
-    // Where the repetition breaks, and what the log does from there.
-    const size_t broken = start + period + repetition.pairs;
-    size_t fadeEnd = broken;
-    Ending ending = Ending::LogEnds;
-    if (broken < n) {
-        fadeEnd = FadeEnd(writes, broken, period, repetition.timing);
-        if (fadeEnd == n) ending = Ending::Fades;
-        else if (log.MsAt(n - 1) - log.MsAt(fadeEnd) <= kStopBurstMs) ending = Ending::Stops;
-        else ending = Ending::OtherWrites;
-    }
-    const bool whole = repetition.pairs >= period;
-
-    // A log that fell silent for long has ended, unless the silence is a rest.
-    if (log.EndsInSilence() && (ending != Ending::LogEnds || !SilenceIsARest(log, period))) {
-        judgement.verdict = Verdict::EndsInSilence;
-        return judgement;
-    }
-    if (whole) {
-        const uint32_t lastSameMs = log.MsAt(fadeEnd - 1);
-        if (log.MusicEndMs() - lastSameMs > kMaximumTailMs) {
-            judgement.verdict = Verdict::Breaks;
-            judgement.breakMs = log.MsAt(fadeEnd);
-            return judgement;
-        }
-        judgement.verdict = Verdict::Loop;
-        return judgement;
-    }
-    if (ending == Ending::OtherWrites) {
+    const EndingOf ending = DescribeEnding(log, repetition);
+    const auto breaks = [&] {
         judgement.verdict = Verdict::Breaks;
-        judgement.breakMs = log.MsAt(fadeEnd);
+        judgement.breakMs = log.MsAt(ending.other);
         return judgement;
+    };
+    const auto verdict = [&](Verdict v) {
+        judgement.verdict = v;
+        return judgement;
+    };
+
+    if (repetition.pairs >= period) {
+        // Exactly two passes, then a long silence: a song that ends with its
+        // last phrase played twice, unless the silence is a rest the music makes.
+        const bool exactlyTwice = repetition.pairs == period && ending.ending != Ending::FadesOut;
+        if (exactlyTwice && log.EndsInSilence() && !SilenceIsARest(log, period, repetition.timing.band)) {
+            return verdict(Verdict::EndsInSilence);
+        }
+        if (ending.ending != Ending::OtherMusic) return verdict(Verdict::Loop);
+        // Other music after two whole passes: a new scene, unless the song then ended.
+        if (log.EndsInSilence()) return verdict(Verdict::EndsInSilence);
+        if (log.MusicEndMs() - log.MsAt(ending.lastSame) > kMaximumTailMs) return breaks();
+        return verdict(Verdict::Loop);
     }
-    // A pass cut short by the end of the recording: the music went on to the
-    // end; one that stopped went on until it stopped.
+
+    // Less than a whole body: the log must end within the pass as the music
+    // goes on, or fade out there.
+    // Where the music stopped for good, the song ended; where the log stops
+    // with the music, the recording was too short.
+    const Verdict endedInSilence =
+        log.SilenceTicks() > repetition.timing.band ? Verdict::EndsInSilence : Verdict::PassIncomplete;
     const uint32_t secondPassMs = log.MsAt(start + period);
-    uint32_t coveredMs = log.MsAt(start + repetition.pairs - 1) - judgement.fromMs;
-    if (ending == Ending::Stops) {
-        coveredMs = std::max(coveredMs, log.MsAt(fadeEnd) - secondPassMs);
-    } else {
-        coveredMs = std::max(coveredMs, log.LogEndMs() - secondPassMs);
+    const uint32_t repeatedMs = log.MsAt(ending.lastSame) - secondPassMs;
+    switch (ending.ending) {
+        case Ending::OtherMusic:
+            return breaks();
+        case Ending::Stops:
+            return verdict(endedInSilence);
+        case Ending::FadesOut:
+            return verdict(CoversEnough(repeatedMs, bodyMs) ? Verdict::Loop : Verdict::PassIncomplete);
+        case Ending::LogEnds:
+            break;
     }
-    if (uint64_t(coveredMs) * kCoverageDenominator < uint64_t(bodyMs) * kCoverageNumerator) {
-        judgement.verdict = Verdict::PassIncomplete;
-        return judgement;
-    }
-    // A pass cut short with no write since its last one: the pass before must
-    // have rested as long there, or the music did not go on as before.
-    if (ending == Ending::LogEnds && !SilenceIsARest(log, period)) {
-        judgement.verdict = Verdict::EndsInSilence;
-        return judgement;
-    }
-    judgement.verdict = Verdict::Loop;
-    return judgement;
+    // The recording ends inside the pass: it covered up to the end of the log,
+    // provided the silence there is one the music makes itself.
+    if (!SilenceIsARest(log, period, repetition.timing.band)) return verdict(endedInSilence);
+    const uint32_t coveredMs = std::max(repeatedMs, log.LogEndMs() - secondPassMs);
+    return verdict(CoversEnough(coveredMs, bodyMs) ? Verdict::Loop : Verdict::PassIncomplete);
 }
 
 }  // namespace vemto

@@ -1,22 +1,27 @@
 #pragma once
-// When a repetition in a log is its loop. The loop search judges each
-// repetition it finds by these rules, and the check of every loop file judges
-// the file's loop by them again.
+// When a repetition in a log is its loop: one decision over how the log ends.
 //
 // A repetition is a run of writes that the writes `period` places later repeat
-// as the same music (same_music.h). It is a loop when its body lasts at least
-// kMinimumBodyMs and the log does not go on with other music:
-// - where at least one whole body repeated, what follows the repetition (other
-//   music, a new scene) lasts at most kMaximumTailMs;
-// - where less than a whole body repeated, the log stops there: the recording
-//   ends, the music fades (only level and volume writes change while the other
-//   writes go on) or stops (its last writes within kStopBurstMs), and the part
-//   that repeated covers at least 3/4 of a body;
-// - a log silent for kSilentEndMs or more at its end has ended, unless the
-//   silence is a rest of the music: the repetition reaches the last write, and
-//   in the pass before, the music rested at least as long after the same write.
-//   A pass cut short by the end of the recording must likewise have rested as
-//   long as the pass before did after the same write.
+// as the same music (same_music.h); "silent", "a fade" and "a new sound" are
+// what the chip models hear (sound_writes.h). The rules first describe what
+// the log does after the last pair that agrees, then answer by a table:
+//
+//   repeated from the loop start   then the log                              answer
+//   a whole body or more           ends; fades or stops, then no new sound   loop
+//   exactly two passes             stays silent (not a rest)                 no loop: the song ended
+//                                  plays other music, up to kMaximumTailMs   loop
+//                                  plays other music, then stays silent      no loop: the song ended
+//                                    (kSilentEndMs or more)
+//                                  plays other music for longer              no loop: it breaks
+//   at least 3/4 of a body         ends within the music's own rest          loop
+//                                    (in the log's ticks)
+//                                  fades, then no new sound                  loop
+//   less than a whole body         anything else                             no loop, with its reason
+//
+// A body lasts at least kMinimumBodyMs. Exactly two whole passes, then a
+// silence of kSilentEndMs or more (not a rest of the music) is a song that
+// ended: its last phrase played twice; a recording cut off once the next pass
+// had begun, or faded out, loops.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,34 +42,31 @@ inline constexpr uint32_t kCoverageNumerator = 3;
 inline constexpr uint32_t kCoverageDenominator = 4;
 // After a whole body repeated, at most this much other music may follow.
 inline constexpr uint32_t kMaximumTailMs = 20000;
-// Writes this close together at the very end of a log are the player stopping
-// the music (keys off, levels down), not more music.
-inline constexpr uint32_t kStopBurstMs = 250;
-// A log with no sound-shaping write for this long before its end has ended.
+// A log silent for this long after its music has ended there.
 inline constexpr uint32_t kSilentEndMs = 4000;
 
 // A log's writes and times as the loop rules read them.
 class LogTimes {
 public:
-    LogTimes(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock clock);
+    LogTimes(std::span<const SoundWrite> writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock);
 
     std::span<const SoundWrite> Writes() const { return writes_; }
     TickClock Clock() const { return clock_; }
     uint32_t MsAt(size_t i) const { return clock_.Ms(writes_[i].ticks); }
-    uint32_t LogEndMs() const { return logEndMs_; }
-    // How long the log is silent after its last write.
-    uint32_t SilenceMs() const { return silenceMs_; }
-    // Whether the log has ended in silence (kSilentEndMs or more).
-    bool EndsInSilence() const { return silenceMs_ >= kSilentEndMs; }
-    // Where the music ends as the search sees it: the last write after a long
-    // silence, else the end of the log.
-    uint32_t MusicEndMs() const { return EndsInSilence() ? MsAt(writes_.size() - 1) : logEndMs_; }
+    uint32_t LogEndMs() const { return clock_.Ms(endTicks_); }
+    uint32_t EndTicks() const { return endTicks_; }
+    // Where the music last sounded (the end of the log while something sounds there).
+    uint32_t MusicEndMs() const { return clock_.Ms(soundEndTicks_); }
+    // How long the log is silent after its music.
+    uint32_t SilenceTicks() const { return endTicks_ - soundEndTicks_; }
+    // Whether the music ended and the log stayed silent for kSilentEndMs or more.
+    bool EndsInSilence() const { return LogEndMs() - MusicEndMs() >= kSilentEndMs; }
 
 private:
     std::span<const SoundWrite> writes_;
     TickClock clock_;
-    uint32_t logEndMs_;
-    uint32_t silenceMs_ = 0;
+    uint32_t endTicks_;
+    uint32_t soundEndTicks_;
 };
 
 // A repetition: writes from `start` on, repeated `period` places later for `pairs` pairs.
@@ -75,21 +77,38 @@ struct Repetition {
     PassTiming timing;
 };
 
+// What the log does after the last pair of a repetition that agrees.
+enum class Ending {
+    LogEnds,     // the repetition reaches the last write
+    FadesOut,    // the notes go on softer, then at most falls silent: no new sound
+    Stops,       // it falls silent with no fade: no new sound
+    OtherMusic,  // a new sound that the pass before did not play
+};
+
+struct EndingOf {
+    Ending ending = Ending::LogEnds;
+    size_t lastSame = 0;  // the last write of the later pass that is the music of the pass before (a fade's included)
+    size_t other = 0;     // OtherMusic: the first new sound
+};
+
+// Describes the ending of a repetition. Needs start + period + pairs <= writes.size().
+EndingOf DescribeEnding(const LogTimes& log, const Repetition& repetition);
+
 enum class Verdict {
     Loop,
     TooShort,        // no body of kMinimumBodyMs
     PassIncomplete,  // the log ends before the pass covers enough of a body
-    Breaks,          // other writes follow the repetition
+    Breaks,          // other music follows the repetition
     EndsInSilence,   // the music ended and the log is silent after it
 };
 
 struct Judgement {
     Verdict verdict = Verdict::TooShort;
     uint32_t fromMs = 0;   // where the repetition starts
-    uint32_t breakMs = 0;  // Breaks: where the other writes begin
+    uint32_t breakMs = 0;  // Breaks: where the other music begins
 };
 
-// Judges a repetition of the log by the rules above. Needs start + period +
+// Judges a repetition of the log by the table above. Needs start + period +
 // pairs <= writes.size() and a log of at least two writes.
 Judgement JudgeRepetition(const LogTimes& log, const Repetition& repetition);
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "engine/automatic/loop_acceptance.h"
+#include "engine/formats/command_stream.h"
 #include "engine/formats/s98.h"
+#include "engine/formats/vgm_walk.h"
 #include "engine/support/byte_reader.h"
-#include "engine/writes/sound_writes.h"
 
 namespace vemto {
 
@@ -47,66 +47,39 @@ bool SamePrefix(std::span<const uint8_t> written, std::span<const uint8_t> input
                       input.begin() + std::ptrdiff_t(head));
 }
 
-struct LoopTicks {
-    uint32_t atLoop;  // ticks before the write at the loop target
-    uint32_t atCut;   // and before the write at the cut
-};
+// Walks a file's commands, adding up their waits: where the loop target
+// starts a command, the ticks before it; and the ticks to the end of the stream.
+struct TimeWalk {
+    uint32_t loopTarget;
+    uint32_t ticks = 0;
+    std::optional<uint32_t> atLoop;
+    bool pastEnd = false;  // a command at or after the cut: the stream does not end there
+    uint32_t cut;
 
-// Whether the repetition from `loopTarget` to `cut` in an input's sound writes
-// is a loop, with the passes' timing as found: `decode(stop)` decodes them, up
-// to one body past the cut at first. When the whole body after the cut is the
-// same music as the body from the loop target, it loops; else (the log ends,
-// fades or stops within it) the loop rules judge the whole log. The ticks at
-// both ends when it loops; both offsets must be those of writes.
-template <class Decode>
-std::optional<LoopTicks> MusicLoops(Decode&& decode, const LoopCut& loop, TickClock clock,
-                                    CBuffer<SoundWrite>* scratch) {
-    std::optional<SoundWriteTable> sound;
-    // The scratch memory goes back to its owner, holding the last decoding.
-    struct GiveBack {
-        std::optional<SoundWriteTable>& table;
-        CBuffer<SoundWrite>* scratch;
-        void Now() {
-            if (scratch != nullptr && table) *scratch = std::move(table->writes);
-        }
-        ~GiveBack() { Now(); }
-    } giveBack{sound, scratch};
-    std::optional<OneBodyPast> stop = OneBodyPast{loop.loopTarget, loop.cut};
-    for (;;) {
-        giveBack.Now();
-        sound = decode(stop);
-        if (!sound) return std::nullopt;
-        const std::span<const SoundWrite> writes = sound->Writes();
-        const auto indexOf = [&](uint32_t offset) -> std::optional<size_t> {
-            const auto it = std::lower_bound(writes.begin(), writes.end(), offset,
-                                             [](const SoundWrite& w, uint32_t o) { return w.offset < o; });
-            if (it == writes.end() || it->offset != offset) return std::nullopt;
-            return size_t(it - writes.begin());
-        };
-        const auto first = indexOf(loop.loopTarget);
-        const auto second = indexOf(loop.cut);
-        if (!first || !second || *first >= *second) return std::nullopt;
-        const size_t period = *second - *first;
-        size_t pairs = 0;
-        while (*second + pairs < writes.size() && Agree(writes, *first + pairs, *second + pairs, loop.timing)) ++pairs;
-        const LoopTicks ticks{writes[*first].ticks, writes[*second].ticks};
-        if (pairs >= period) return ticks;
-        if (sound->whole) {
-            const LogTimes log(writes, sound->endTicks, clock);
-            const Verdict verdict = JudgeRepetition(log, Repetition{*first, period, pairs, loop.timing}).verdict;
-            return verdict == Verdict::Loop ? std::optional(ticks) : std::nullopt;
-        }
-        stop.reset();  // the body after the cut breaks off: the rules need the whole log
+    void At(size_t offset) {
+        if (offset == loopTarget) atLoop = ticks;
+        if (offset >= cut) pastEnd = true;
     }
-}
+    // S98
+    void OnWrite(size_t at, uint8_t, uint8_t, uint8_t) { At(at); }
+    void OnTicks(uint32_t n) { ticks += n; }
+    void OnUnknown(uint8_t) {}
+    // VGM
+    void OnChipWrite(size_t at, uint8_t, Chip, uint8_t, uint8_t, uint8_t) { At(at); }
+    void OnCommand(size_t at, std::span<const uint8_t>) { At(at); }
+    void OnWait(uint32_t n) { ticks += n; }
+
+    bool Holds(const LoopCut& loop) const {
+        return !pastEnd && atLoop == loop.loopTicks && ticks == loop.cutTicks;
+    }
+};
 
 }  // namespace
 
-S98LoopFileCheck::S98LoopFileCheck(std::span<const uint8_t> input, std::span<const Chip> chips, TickClock clock)
-    : input_(input), header_(CopyHeader(input)), chips_(chips.begin(), chips.end()), clock_(clock) {}
+S98LoopFileCheck::S98LoopFileCheck(std::span<const uint8_t> input, size_t devices)
+    : input_(input), header_(CopyHeader(input)), devices_(devices) {}
 
-bool S98LoopFileCheck::Passes(std::span<const uint8_t> written, const LoopCut& loop,
-                              CBuffer<SoundWrite>* scratch) const {
+bool S98LoopFileCheck::Passes(std::span<const uint8_t> written, const LoopCut& loop) const {
     const uint32_t rewritten[] = {kS98TagOffset, kS98LoopOffset};
     if (header_.size() < kS98LoopOffset + 4 || loop.loopTarget >= loop.cut) return false;
     if (!SamePrefix(written, input_, header_, loop.cut, rewritten) || written[loop.cut] != kS98End) return false;
@@ -127,22 +100,16 @@ bool S98LoopFileCheck::Passes(std::span<const uint8_t> written, const LoopCut& l
         }
     }
 
-    // The image holds the written bytes up to the cut (its header fields as
-    // rewritten) and the input's from there on: its writes are the loop file's
-    // up to the end marker, then what the loop must repeat. Both offsets must
-    // start writes of that stream.
-    const uint32_t dump = FieldOf(header_, kS98DumpOffset);
-    const auto decode = [&](std::optional<OneBodyPast> stop) {
-        return DecodeSoundWrites(input_, dump, chips_, nullptr, scratch, stop);
-    };
-    return MusicLoops(decode, loop, clock_, scratch).has_value();
+    TimeWalk walk{loop.loopTarget, 0, std::nullopt, false, loop.cut};
+    WalkCommandStream(written, FieldOf(header_, kS98DumpOffset), walk,
+                      uint8_t(std::min(devices_, kMaxS98Devices) * 2));
+    return walk.Holds(loop);
 }
 
 VgmLoopFileCheck::VgmLoopFileCheck(std::span<const uint8_t> input, const VgmLayout& layout)
     : input_(input), header_(CopyHeader(input)), layout_(layout) {}
 
-bool VgmLoopFileCheck::Passes(std::span<const uint8_t> written, const LoopCut& loop,
-                              CBuffer<SoundWrite>* scratch) const {
+bool VgmLoopFileCheck::Passes(std::span<const uint8_t> written, const LoopCut& loop) const {
     const uint32_t rewritten[] = {uint32_t(VgmField::EndOfFile), uint32_t(VgmField::Gd3Offset),
                                   uint32_t(VgmField::TotalSamples), uint32_t(VgmField::LoopOffset),
                                   uint32_t(VgmField::LoopSamples)};
@@ -160,13 +127,11 @@ bool VgmLoopFileCheck::Passes(std::span<const uint8_t> written, const LoopCut& l
         return false;
     }
 
-    // The music, and the samples that the header counts: to the cut, and of one body.
-    const auto decode = [&](std::optional<OneBodyPast> stop) {
-        return DecodeVgmSoundWrites(input_, layout_, nullptr, scratch, stop);
-    };
-    const auto ticks = MusicLoops(decode, loop, TickClock(1, kVgmSampleRate), scratch);
-    return ticks && FieldOf(written, uint32_t(VgmField::TotalSamples)) == ticks->atCut &&
-           FieldOf(written, uint32_t(VgmField::LoopSamples)) == ticks->atCut - ticks->atLoop;
+    // The samples that the header counts: to the cut, and of one body.
+    TimeWalk walk{loop.loopTarget, 0, std::nullopt, false, loop.cut};
+    WalkVgmStream(written, layout_, walk);
+    return walk.Holds(loop) && FieldOf(written, uint32_t(VgmField::TotalSamples)) == loop.cutTicks &&
+           FieldOf(written, uint32_t(VgmField::LoopSamples)) == loop.cutTicks - loop.loopTicks;
 }
 
 }  // namespace vemto

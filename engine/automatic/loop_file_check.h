@@ -1,21 +1,20 @@
 #pragma once
-// The check every loop file passes before it gets its name. It reads the file
-// as written and decodes the music anew rather than trusting the search's
-// tables: the bytes before the cut are the input's, the end marker stands at
-// the cut, the header fields and the tag hold what they must, the loop offset
-// and the cut start writes, and the music from the loop offset on is, by the
-// loop rules, what the input plays after the cut.
+// The check every loop file passes before it gets its name: what the writer can
+// get wrong. It walks the file as written, command by command, with no table of
+// the search's: the bytes before the cut are the input's, the end marker stands
+// at the cut, the header fields and the tag hold what they must, the loop
+// offset starts a command, and the time the file's own waits add up to at the
+// loop offset and at the end marker is the time the search found there (so the
+// loop lies where the search put it and the body is as long as it found). Which
+// music repeats is the search's judgement, not the writer's, and is not judged
+// again.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
-#include "engine/formats/chips.h"
-#include "engine/formats/tick_clock.h"
 #include "engine/formats/vgm.h"
-#include "engine/support/c_buffer.h"
-#include "engine/writes/same_music.h"
-#include "engine/writes/sound_writes.h"
 
 namespace vemto {
 
@@ -23,24 +22,23 @@ namespace vemto {
 struct LoopCut {
     uint32_t cut = 0;         // the first write of the second pass: the end marker goes here
     uint32_t loopTarget = 0;  // the first write of the first pass
-    PassTiming timing;        // the passes' timing, as the search found it
+    uint32_t cutTicks = 0;    // ticks before the write at the cut, as the search decoded them
+    uint32_t loopTicks = 0;   // and before the write at the loop target
 };
 
 // Checks S98 loop files cut from one input. Made before the file is written,
 // while the input's header is as loaded.
 class S98LoopFileCheck {
 public:
-    S98LoopFileCheck(std::span<const uint8_t> input, std::span<const Chip> chips, TickClock clock);
+    S98LoopFileCheck(std::span<const uint8_t> input, size_t devices);
 
-    // Whether `written` is the loop file of `loop`. `scratch`, when given, is
-    // memory to decode into, given back (holding that decoding) on return.
-    bool Passes(std::span<const uint8_t> written, const LoopCut& loop, CBuffer<SoundWrite>* scratch = nullptr) const;
+    // Whether `written` is the loop file of `loop`.
+    bool Passes(std::span<const uint8_t> written, const LoopCut& loop) const;
 
 private:
     std::span<const uint8_t> input_;  // the image: the writer rewrites its header fields, kept in header_
     std::vector<uint8_t> header_;
-    std::vector<Chip> chips_;
-    TickClock clock_;
+    size_t devices_;                  // write commands are device × 2 + port
 };
 
 // Checks VGM loop files cut from one input, likewise.
@@ -48,7 +46,7 @@ class VgmLoopFileCheck {
 public:
     VgmLoopFileCheck(std::span<const uint8_t> input, const VgmLayout& layout);
 
-    bool Passes(std::span<const uint8_t> written, const LoopCut& loop, CBuffer<SoundWrite>* scratch = nullptr) const;
+    bool Passes(std::span<const uint8_t> written, const LoopCut& loop) const;
 
 private:
     std::span<const uint8_t> input_;

@@ -12,7 +12,11 @@ namespace {
 
 // Where to look for the second pass: this long before the end of the music.
 // The nearest anchor may lie in a fade-out; a farther one lies in the repetition.
-constexpr std::array<uint32_t, 7> kAnchorsMs = {250, 500, 1000, 2000, 4000, 8000, 16000};
+// The farthest lie past kMaximumTailMs, so that two whole passes followed by
+// that much other music are found, and close enough together there that a
+// second pass of the shortest body holds one of them.
+constexpr std::array<uint32_t, 14> kAnchorsMs = {250,   500,   1000,  2000,  4000,  8000,  12000,
+                                                 16000, 20000, 20500, 21000, 22000, 24000, 28000};
 // Periods tried per anchor: those whose runs end at the anchor match furthest back.
 constexpr size_t kPeriodsPerAnchor = 8;
 
@@ -57,8 +61,8 @@ std::array<Period, kPeriodsPerAnchor> BestPeriods(std::span<const uint32_t> z, s
 
 class LoopSearcher {
 public:
-    LoopSearcher(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock clock)
-        : writes_(writes), log_(writes, endTicks, clock), band_(TimingBandTicks(clock)) {}
+    LoopSearcher(std::span<const SoundWrite> writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock)
+        : writes_(writes), log_(writes, endTicks, soundEndTicks, clock), band_(TimingBandTicks(clock)) {}
 
     LoopSearch Run() {
         const size_t n = writes_.size();
@@ -90,7 +94,7 @@ private:
         LoopSearch search;
         if (log_.EndsInSilence()) {
             search.reason = NoLoopReason::EndsInSilence;
-            search.atMs = log_.MsAt(writes_.size() - 1);
+            search.atMs = log_.MusicEndMs();
             return search;
         }
         if (!refused_) return search;
@@ -101,7 +105,7 @@ private:
             case Verdict::Breaks: search.reason = NoLoopReason::Breaks; break;
             case Verdict::EndsInSilence:
                 search.reason = NoLoopReason::EndsInSilence;
-                search.atMs = log_.MsAt(writes_.size() - 1);
+                search.atMs = log_.MusicEndMs();
                 break;
             case Verdict::Loop:
             case Verdict::TooShort: break;
@@ -153,7 +157,8 @@ private:
         while (anchor + forward < writes_.size() && Agree(writes_, anchor - period + forward, anchor + forward, timing)) {
             ++forward;
         }
-        const FoundLoop loop{anchor - period - back, period, back + forward, timing};
+        FoundLoop loop{anchor - period - back, period, back + forward, timing};
+        StartWhereTheBodyIsSteady(loop);
         const Judgement judgement = JudgeRepetition(log_, Repetition{loop.start, loop.period, loop.pairs, timing});
         if (judgement.verdict != Verdict::Loop) {
             if (IsRepetition(loop, judgement) && (!refused_ || loop.pairs > refused_->pairs)) {
@@ -164,6 +169,24 @@ private:
         if (!Beats(loop.pairs, loop.period)) return;
         best_ = loop;
         found_ = true;
+    }
+
+    // Moves the loop's start to the first pair of the run that lies the run's
+    // steady distance apart, give or take the run's own jitter: the body is then
+    // that distance, exact where the log repeats exactly, though the run agreed
+    // within the band further back (at another distance, by a tick or two).
+    void StartWhereTheBodyIsSteady(FoundLoop& loop) const {
+        const SteadyDistance steady = SteadyDistanceOf(writes_, loop.start, loop.period, loop.pairs);
+        const size_t most = std::min(loop.pairs, loop.period);
+        for (size_t k = 0; k < most; ++k) {
+            const uint32_t distance = writes_[loop.start + loop.period + k].ticks - writes_[loop.start + k].ticks;
+            const uint32_t off = std::min(distance - steady.distance, steady.distance - distance);
+            // A logger rounds each stamp to its tick: a tick either way is no drift.
+            if (off > std::max<uint32_t>(steady.jitter, 1)) continue;
+            loop.start += k;
+            loop.pairs -= k;
+            return;
+        }
     }
 
     // Whether a refused run is worth telling the user of: the music repeated
@@ -193,8 +216,8 @@ private:
 
 }  // namespace
 
-LoopSearch FindLoop(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock clock) {
-    return LoopSearcher(writes, endTicks, clock).Run();
+LoopSearch FindLoop(std::span<const SoundWrite> writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock) {
+    return LoopSearcher(writes, endTicks, soundEndTicks, clock).Run();
 }
 
 }  // namespace vemto

@@ -41,10 +41,11 @@ struct LoopSearch {
 
 // Finds the loop of a log: the repetition that the loop rules accept with the
 // most pairs (then the shortest period), extended back as far as the music
-// repeats. `endTicks` is the tick count at the end of the stream. Takes linear
+// repeats. `endTicks` is the tick count at the end of the stream,
+// `soundEndTicks` where the music last sounded (SoundWriteTable). Takes linear
 // time per anchor and a constant number of anchors near the end of the log;
 // NotFound with its reason when no repetition is a loop, OutOfMemory when its
 // working table cannot be allocated.
-LoopSearch FindLoop(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock clock);
+LoopSearch FindLoop(std::span<const SoundWrite> writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock);
 
 }  // namespace vemto

@@ -158,7 +158,8 @@ SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view ou
     std::optional<SoundWriteTable> sound;
     std::optional<CandidateRater> rater;
     if (settings.rateCandidates) {
-        sound = DecodeSoundWrites(image.bytes, loaded.dumpOffset, ReadS98Chips(image), nullptr);
+        sound = DecodeSoundWrites(image.bytes, loaded.dumpOffset, ReadS98Chips(image),
+                                  TickClock(loaded.numerator, loaded.denominator), nullptr, Hearing::Bytes);
         if (!sound) return Refuse(texts::kOutOfMemory);
         rater.emplace(sound->Writes(), TickClock(loaded.numerator, loaded.denominator), results);
     }

@@ -16,6 +16,10 @@ namespace vemto {
 // a table of a million entries otherwise costs thousands of page faults.
 void* TakeMemory(size_t bytes);
 
+// For tests of the paths a refused request takes: the next `count` requests of
+// TakeMemory for `fromBytes` bytes or more are refused.
+void RefuseMemoryRequestsForTesting(size_t fromBytes, int count);
+
 template <class T>
 class CBuffer {
     static_assert(std::is_trivially_copyable_v<T>);

@@ -8,7 +8,23 @@
 
 namespace vemto {
 
+namespace {
+
+struct Refusal {
+    size_t fromBytes = 0;
+    int count = 0;
+};
+Refusal refusal;  // the programs run one job at a time, on one thread
+
+}  // namespace
+
+void RefuseMemoryRequestsForTesting(size_t fromBytes, int count) { refusal = {fromBytes, count}; }
+
 void* TakeMemory(size_t bytes) {
+    if (refusal.count > 0 && bytes >= refusal.fromBytes) [[unlikely]] {
+        --refusal.count;
+        return nullptr;
+    }
 #ifdef __linux__
     constexpr size_t kHugePage = size_t(2) << 20;
     // From a quarter of a huge page on, one huge page costs less than the faults

@@ -34,6 +34,24 @@ PassTiming TimingOfRuns(std::span<const SoundWrite> writes, size_t earlier, size
     return {first + uint32_t(*middle), band};
 }
 
+SteadyDistance SteadyDistanceOf(std::span<const SoundWrite> writes, size_t start, size_t period, size_t pairs) {
+    const size_t samples = std::min(pairs, kSteadyRunSample);
+    std::array<int64_t, kSteadyRunSample> offsets{};
+    // Relative to the first pair, so that the median is right where tick counts wrap.
+    const uint32_t first = writes[start + period].ticks - writes[start].ticks;
+    for (size_t i = 0; i < samples; ++i) {
+        const size_t k = samples == pairs ? i : i * (pairs - 1) / (samples - 1);
+        offsets[i] = int64_t(int32_t(writes[start + period + k].ticks - writes[start + k].ticks - first));
+    }
+    const auto middle = offsets.begin() + std::ptrdiff_t(samples / 2);
+    const auto end = offsets.begin() + std::ptrdiff_t(samples);
+    std::nth_element(offsets.begin(), middle, end);
+    const int64_t median = *middle;
+    for (auto it = offsets.begin(); it != end; ++it) *it = *it > median ? *it - median : median - *it;
+    std::nth_element(offsets.begin(), middle, end);
+    return {first + uint32_t(median), uint32_t(std::min<int64_t>(2 * *middle, INT32_MAX))};
+}
+
 size_t CountAgreeingWrites(std::span<const SoundWrite> writes, size_t earlier, size_t later, TickClock clock) {
     if (earlier >= later || later >= writes.size()) return 0;
     const PassTiming timing = TimingOfRuns(writes, earlier, later, TimingBandTicks(clock));

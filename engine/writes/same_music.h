@@ -44,6 +44,19 @@ struct PassTiming {
 // none agrees). Needs earlier < later < writes.size().
 PassTiming TimingOfRuns(std::span<const SoundWrite> writes, size_t earlier, size_t later, uint32_t band);
 
+// The distance between two passes over a whole run, and how far its pairs
+// stray from it.
+struct SteadyDistance {
+    uint32_t distance = 0;  // ticks: the median distance of the run's pairs
+    uint32_t jitter = 0;    // ticks: twice the median of how far a pair lies from it (0 where the log repeats exactly)
+};
+
+// The steady distance of the run of `pairs` pairs (start + k, start + period +
+// k), from up to kSteadyRunSample pairs spread evenly over it. Needs pairs > 0
+// and start + period + pairs <= writes.size().
+inline constexpr size_t kSteadyRunSample = 1024;
+SteadyDistance SteadyDistanceOf(std::span<const SoundWrite> writes, size_t start, size_t period, size_t pairs);
+
 // Whether the writes at `earlier` and `later` agree and lie the steady distance apart.
 inline bool Agree(std::span<const SoundWrite> writes, size_t earlier, size_t later, const PassTiming& timing) {
     return writes[earlier].symbol == writes[later].symbol && timing.Admits(writes[later].ticks - writes[earlier].ticks);

@@ -6,6 +6,7 @@
 
 #include "engine/formats/command_stream.h"
 #include "engine/formats/vgm_walk.h"
+#include "engine/writes/channel_tracker.h"
 
 namespace vemto {
 
@@ -35,7 +36,7 @@ uint64_t CommandSymbol(std::span<const uint8_t> bytes) {
 // so that a write costs two look-ups.
 class RegisterKinds {
 public:
-    static constexpr uint8_t kTimer = 1, kLevel = 2, kLevelByData = 4;
+    static constexpr uint8_t kTimer = 1, kLevel = 2, kLevelByData = 4, kModelled = 8;
 
     [[gnu::always_inline]] uint8_t Of(uint8_t source, Chip chip, uint8_t port, uint8_t reg) {
         if (port > 3) [[unlikely]] return Work(chip, port, reg);  // only OPL4 and SCC port bytes get here
@@ -51,43 +52,64 @@ private:
     using Registers = std::array<uint8_t, 256>;  // 0 until worked out
 
     static uint8_t Work(Chip chip, uint8_t port, uint8_t reg) {
-        if (chip == Chip::Dcsg) return kLevelByData;
+        const uint8_t modelled = ChannelTracker::Follows(chip) ? kModelled : 0;
+        if (chip == Chip::Dcsg) return uint8_t(kLevelByData | modelled);
         return uint8_t((TimerRegisterRule(chip, port, reg).timer ? kTimer : 0) |
-                       (IsLevelWrite(chip, port, reg, 0) ? kLevel : 0));
+                       (IsLevelWrite(chip, port, reg, 0) ? kLevel : 0) | modelled);
     }
 
     std::array<std::unique_ptr<Registers>, 256 * 4> ports_;  // by source and port: the few a log uses
 };
 
+// The symbol of a heard change (sound_writes.h): silent channels all alike,
+// unless a note struck there (a one-shot hit, a key-on under a silent level).
+uint64_t HeardSymbol(const HeardChange& change) {
+    const ChannelSound& sound = change.sound;
+    const bool heard = sound.sounding || change.attack;
+    uint64_t digest = uint64_t(change.instance) << 8 | change.channel;
+    digest = digest << 2 | uint64_t(sound.sounding) << 1 | uint64_t(change.attack);
+    if (heard) {
+        digest ^= (uint64_t(uint16_t(sound.pitch)) << 32 | sound.instrument) * 0x9E3779B97F4A7C15u;
+    }
+    // splitmix64's finaliser: every field moves every bit of the digest.
+    digest ^= digest >> 30;
+    digest *= 0xBF58476D1CE4E5B9u;
+    digest ^= digest >> 27;
+    digest *= 0x94D049BB133111EBu;
+    digest ^= digest >> 31;
+    const uint64_t loudness = heard ? uint64_t(sound.loudness) << kLoudnessShift : 0;
+    return (digest & kNoteDigestBits) | loudness | kHeardChange | (change.levelOnly ? kLevelWrite : 0) |
+           (heard ? 0 : kFallsSilent);
+}
+
 // Collects the writes of either format into the table (or only counts them).
 struct Collector {
-    Collector(std::span<SoundWrite> room, UnknownCommandLines* lines) : writes(room), unknown(lines) {}
+    Collector(std::span<SoundWrite> room, UnknownCommandLines* lines, TickClock clock, Hearing hearing)
+        : writes(room), unknown(lines), tracker(clock), hearing(hearing) {}
 
     std::span<SoundWrite> writes;  // empty when only counting
     UnknownCommandLines* unknown = nullptr;
     size_t count = 0;
     uint32_t ticks = 0;
+    uint32_t lastTicks = 0;  // of the last entry
     TimerFilter filter;
     RegisterKinds kinds;
+    ChannelTracker tracker;
+    Hearing hearing;
 
-    std::optional<OneBodyPast> stop;
-    size_t atLoopTarget = SIZE_MAX;  // the index of the write at stop->loopTarget, once met
-    size_t enough = SIZE_MAX;        // the count one body past the cut, once the cut is met
-
-    void Add(size_t at, uint64_t symbol) {
-        if (count < writes.size()) writes[count] = SoundWrite{uint32_t(at), ticks, symbol};
-        if (stop) [[unlikely]] Mark(at);
+    void Add(size_t at, uint32_t when, uint64_t symbol) {
+        if (count < writes.size()) writes[count] = SoundWrite{uint32_t(at), when, symbol};
+        lastTicks = when;
         ++count;
     }
-    void Mark(size_t at) {
-        if (at == stop->loopTarget) atLoopTarget = count;
-        // As many writes from the cut on as from the loop target up to it.
-        if (at == stop->cut && atLoopTarget < count) enough = 2 * count - atLoopTarget;
+    // Ends the moment under way when the time has moved on, and adds its changes.
+    void Advance(bool atEnd = false) {
+        tracker.Advance(ticks, atEnd);
+        for (const HeardChange& change : tracker.Changes()) Add(change.offset, change.ticks, HeardSymbol(change));
     }
-    bool Done() const { return count >= enough; }
     // Inlined into the walk: it runs once for every write of a log.
-    [[gnu::always_inline]] void OnChipWrite(size_t at, uint8_t source, Chip chip, uint8_t port, uint8_t reg,
-                                            uint8_t data) {
+    [[gnu::always_inline]] void OnChipWrite(size_t at, uint8_t source, uint8_t instance, Chip chip, uint8_t port,
+                                            uint8_t reg, uint8_t data) {
         const uint8_t kind = kinds.Of(source, chip, port, reg);
         uint8_t kept = data;
         if ((kind & RegisterKinds::kTimer) != 0) [[unlikely]] {
@@ -95,58 +117,98 @@ struct Collector {
             if (!music) return;
             kept = *music;
         }
+        if (hearing == Hearing::Notes) {
+            Advance();
+            if ((kind & RegisterKinds::kModelled) != 0 && tracker.Write(uint32_t(at), ticks, instance, chip, port, reg, kept)) {
+                return;
+            }
+        }
         const bool level = (kind & RegisterKinds::kLevel) != 0 ||
                            ((kind & RegisterKinds::kLevelByData) != 0 && IsLevelWrite(chip, port, reg, data));
-        Add(at, ChipWriteSymbol(source, port, reg, kept) | (level ? kLevelWrite : 0));
+        Add(at, ticks, ChipWriteSymbol(source, port, reg, kept) | (level ? kLevelWrite : 0));
     }
-    void OnCommand(size_t at, std::span<const uint8_t> bytes) { Add(at, CommandSymbol(bytes)); }
+    void OnCommand(size_t at, std::span<const uint8_t> bytes) {
+        if (hearing == Hearing::Notes) Advance();
+        Add(at, ticks, CommandSymbol(bytes));
+    }
     void OnWait(uint32_t n) { ticks += n; }
     void OnUnknown(uint8_t command) {
         if (unknown != nullptr) unknown->Report(command);
     }
+    // The end of the stream: the last moment's changes, and where the music last sounded.
+    uint32_t Finish() {
+        Advance(true);
+        if (tracker.AnySounding()) return ticks;
+        return count == 0 ? 0 : lastTicks;
+    }
 };
 
-// The S98 walk's writes, with the chip each command byte writes to.
+// The S98 walk's writes, with the chip each command byte writes to; a device is a chip.
 struct S98Collector {
     Collector& collector;
     std::span<const Chip> chips;
 
     void OnWrite(size_t at, uint8_t command, uint8_t reg, uint8_t data) {
-        collector.OnChipWrite(at, command, chips[command / 2], command % 2, reg, data);
+        collector.OnChipWrite(at, command, uint8_t(command / 2), chips[command / 2], command % 2, reg, data);
     }
     void OnTicks(uint32_t n) { collector.OnWait(n); }
     void OnUnknown(uint8_t command) { collector.OnUnknown(command); }
-    bool Done() const { return collector.Done(); }
+};
+
+// The VGM walk's writes: a chip is its kind, first or second of that kind.
+struct VgmCollector {
+    Collector& collector;
+
+    // The commands that write to the second chip of a kind (0xA1-0xAF, and 0x30
+    // for a second SN76489); 0xA0 is the first AY-3-8910.
+    static uint8_t InstanceOf(uint8_t command, Chip chip) {
+        const bool second = ((command & 0xF0) == 0xA0 && command != 0xA0) || command == 0x30;
+        return uint8_t(uint8_t(chip) | (second ? 0x80 : 0));
+    }
+    [[gnu::always_inline]] void OnChipWrite(size_t at, uint8_t command, Chip chip, uint8_t port, uint8_t reg,
+                                            uint8_t data) {
+        collector.OnChipWrite(at, command, InstanceOf(command, chip), chip, port, reg, data);
+    }
+    void OnCommand(size_t at, std::span<const uint8_t> bytes) { collector.OnCommand(at, bytes); }
+    void OnWait(uint32_t n) { collector.OnWait(n); }
+    void OnUnknown(uint8_t command) { collector.OnUnknown(command); }
 };
 
 // One walk into room for every write the stream can hold (`perWrite` bytes the
-// shortest); only what is filled is touched. Else a counting walk, which
-// reports the unknown commands, sizes the table.
+// shortest); only what is filled is touched. Where that cannot be had, or a
+// write changed several channels at once so that the table is too short, the
+// walk is done again into a table of the counted size.
 template <class Walk>
-std::optional<SoundWriteTable> Decode(size_t streamBytes, size_t perWrite, ResultList* unknownLines,
-                                      CBuffer<SoundWrite>* room, std::optional<OneBodyPast> stop, Walk&& walk) {
+std::optional<SoundWriteTable> Decode(size_t streamBytes, size_t perWrite, TickClock clock, Hearing hearing,
+                                      ResultList* unknownLines, Walk&& walk) {
     std::optional<UnknownCommandLines> unknown;
     if (unknownLines != nullptr) unknown.emplace(*unknownLines);
-    UnknownCommandLines* reporting = unknown ? &*unknown : nullptr;
     SoundWriteTable table;
-    if (room != nullptr && room->Count() >= streamBytes / perWrite) {
-        table.writes = std::move(*room);
-    } else if (!table.writes.Allocate(streamBytes / perWrite)) {
-        Collector counting({}, reporting);
+    std::optional<size_t> counted;
+    if (!table.writes.Allocate(streamBytes / perWrite)) {
+        Collector counting({}, unknown ? &*unknown : nullptr, clock, hearing);
         walk(counting);
-        reporting = nullptr;
-        if (!table.writes.Allocate(counting.count)) {
+        counting.Finish();
+        counted = counting.count;
+    }
+    for (;;) {
+        if (counted && !table.writes.Allocate(*counted)) {
             if (unknown) unknown->Finish();
             return std::nullopt;
         }
+        // Unknown commands are reported by the first walk only.
+        const bool first = !counted;
+        Collector filling(table.writes.Span(), first && unknown ? &*unknown : nullptr, clock, hearing);
+        walk(filling);
+        table.soundEndTicks = filling.Finish();
+        table.endTicks = filling.ticks;
+        if (filling.count <= table.writes.Count()) {
+            table.count = filling.count;
+            break;
+        }
+        counted = filling.count;
     }
-    Collector filling(table.writes.Span(), reporting);
-    filling.stop = stop;
-    walk(filling);
-    table.whole = !filling.Done();
     if (unknown) unknown->Finish();
-    table.count = std::min(filling.count, table.writes.Count());
-    table.endTicks = filling.ticks;
     return table;
 }
 
@@ -162,22 +224,24 @@ std::optional<uint8_t> TimerFilter::Keep(uint8_t source, Chip chip, uint8_t port
 }
 
 std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
-                                                 std::span<const Chip> chips, ResultList* unknownLines,
-                                                 CBuffer<SoundWrite>* room, std::optional<OneBodyPast> stop) {
+                                                 std::span<const Chip> chips, TickClock clock,
+                                                 ResultList* unknownLines, Hearing hearing) {
     const size_t start = std::min<size_t>(dumpOffset, bytes.size());
     const uint8_t writeCommands = uint8_t(std::min(chips.size(), kMaxS98Devices) * 2);
-    return Decode(bytes.size() - start, 3, unknownLines, room, stop, [&](Collector& collector) {
+    return Decode(bytes.size() - start, 3, clock, hearing, unknownLines, [&](Collector& collector) {
         S98Collector s98{collector, chips};
         WalkCommandStream(bytes, start, s98, writeCommands);
     });
 }
 
 std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout,
-                                                    ResultList* unknownLines, CBuffer<SoundWrite>* room,
-                                                    std::optional<OneBodyPast> stop) {
+                                                    ResultList* unknownLines, Hearing hearing) {
     // The shortest write is two bytes (0x50 dd); a 0x8n DAC write is one byte.
-    return Decode(bytes.size() - std::min<size_t>(layout.dataStart, bytes.size()), 1, unknownLines, room, stop,
-                  [&](Collector& collector) { WalkVgmStream(bytes, layout, collector); });
+    return Decode(bytes.size() - std::min<size_t>(layout.dataStart, bytes.size()), 1, TickClock(1, kVgmSampleRate),
+                  hearing, unknownLines, [&](Collector& collector) {
+                      VgmCollector vgm{collector};
+                      WalkVgmStream(bytes, layout, vgm);
+                  });
 }
 
 }  // namespace vemto

@@ -1,7 +1,8 @@
 #pragma once
-// The writes that shape the sound: every write of the stream except those to
-// the chips' timer registers (chips.h), with its offset and tick time. The
-// automatic loop search compares these, for S98 and VGM logs alike.
+// What two passes of a log are compared by, for S98 and VGM logs alike: for
+// each chip that has a model (chip_models.h), the moments where a channel
+// starts to sound otherwise; for every other write, but those to the chips'
+// timer registers (chips.h), the write itself, with its offset and tick time.
 
 #include <array>
 #include <cstdint>
@@ -10,29 +11,59 @@
 
 #include "engine/formats/chips.h"
 #include "engine/formats/s98.h"
+#include "engine/formats/tick_clock.h"
 #include "engine/formats/vgm.h"
 #include "engine/support/c_buffer.h"
 
 namespace vemto {
 
 struct SoundWrite {
-    uint32_t offset;  // file offset of the write's command byte
-    uint32_t ticks;   // ticks (VGM: samples) before the write, modulo 2^32
-    uint64_t symbol;  // what two passes must agree on: the write's target and data (bits 0-55), kLevelWrite
+    uint32_t offset;  // file offset of the write's command byte (a heard change: of its moment's first write)
+    uint32_t ticks;   // ticks (VGM: samples) before it, modulo 2^32
+    uint64_t symbol;  // what two passes must agree on (see below)
 };
 static_assert(sizeof(SoundWrite) == 16);
 
-// The symbol bit of a write that sets a level or volume (chips.h): a fade-out
-// changes these writes and adds more of them while the other writes go on.
+// A symbol is either a write's target and data (bits 0-55: what a chip
+// without a model, or a write its model does not follow, is compared by), or,
+// with kHeardChange, a channel that sounds otherwise from a moment on: a
+// digest of the chip, channel, note and instrument (bits 0-47), its loudness
+// (bits 48-55) and kFallsSilent where it falls silent. kLevelWrite marks a write that sets a level or volume
+// and a heard change of loudness alone: a fade-out changes these and adds
+// more of them while the notes go on.
 inline constexpr uint64_t kLevelWrite = uint64_t(1) << 63;
+inline constexpr uint64_t kHeardChange = uint64_t(1) << 62;
+// A heard change that leaves its channel silent (a key-off, a level set to nothing).
+inline constexpr uint64_t kFallsSilent = uint64_t(1) << 61;
+inline constexpr uint64_t kNoteDigestBits = (uint64_t(1) << 48) - 1;
+inline constexpr unsigned kLoudnessShift = 48;
 
 inline bool IsLevelWrite(const SoundWrite& write) { return (write.symbol & kLevelWrite) != 0; }
+inline bool IsHeardChange(const SoundWrite& write) { return (write.symbol & kHeardChange) != 0; }
+// Whether a write starts or changes what sounds, rather than only making it
+// softer or silent: every write to a chip without a model counts.
+inline bool IsNewSound(const SoundWrite& write) { return (write.symbol & (kLevelWrite | kFallsSilent)) == 0; }
+
+// What a write is when loudness does not count: the same note played softer
+// in a fade-out is the same.
+inline uint64_t NoteOf(uint64_t symbol) {
+    return (symbol & kHeardChange) != 0 ? symbol & (kHeardChange | kNoteDigestBits) : symbol & ~kLevelWrite;
+}
+
+// How the writes of chips that have a model (chip_models.h) are compared.
+enum class Hearing {
+    Notes,  // by what their channels play: the automatic mode
+    Bytes,  // every write by its bytes: the candidate ratings
+};
 
 struct SoundWriteTable {
     CBuffer<SoundWrite> writes;  // the first `count` are filled
     size_t count = 0;
-    uint32_t endTicks = 0;  // ticks of the whole stream, to its end
-    bool whole = true;      // false when the decoding stopped early (OneBodyPast)
+    uint32_t endTicks = 0;        // ticks of the whole stream, to its end
+    // Where the music last sounded: the end of the stream while a channel still
+    // sounds there, else the last write or change (a key-off, a write to a
+    // chip without a model); 0 for a log with none.
+    uint32_t soundEndTicks = 0;
 
     std::span<const SoundWrite> Writes() const { return writes.Span().first(count); }
 };
@@ -50,28 +81,17 @@ private:
     std::array<uint8_t, 256> musicBits_{};  // by source, as the chip starts: 0
 };
 
-// Where a decoding may stop: once the writes from the one at `loopTarget` up to
-// the one at `cut` are followed by as many writes from `cut` on.
-struct OneBodyPast {
-    uint32_t loopTarget;
-    uint32_t cut;
-};
-
-// Decodes the S98 stream that starts at `dumpOffset` into its sound-shaping
-// writes, in stream order; command byte device × 2 + port writes to `chips`.
-// With `unknownLines`, unknown command bytes are reported there as the
-// ordinary search reports them. Nothing when the table cannot be allocated.
-// `room`, when it holds enough entries, is taken for the table instead of new
-// memory (a second decoding of a large log then touches no fresh pages). With
-// `stop`, the decoding may end there (the table is then not `whole`).
+// Decodes the S98 stream that starts at `dumpOffset` into what two passes are
+// compared by, in stream order; command byte device × 2 + port writes to
+// `chips`, and `clock` is the file's tick. With `unknownLines`, unknown command
+// bytes are reported there as the ordinary search reports them. Nothing when
+// the table cannot be allocated.
 std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
-                                                 std::span<const Chip> chips, ResultList* unknownLines,
-                                                 CBuffer<SoundWrite>* room = nullptr,
-                                                 std::optional<OneBodyPast> stop = std::nullopt);
+                                                 std::span<const Chip> chips, TickClock clock,
+                                                 ResultList* unknownLines, Hearing hearing = Hearing::Notes);
 
 // The same for a VGM stream; ticks are samples.
 std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout,
-                                                    ResultList* unknownLines, CBuffer<SoundWrite>* room = nullptr,
-                                                    std::optional<OneBodyPast> stop = std::nullopt);
+                                                    ResultList* unknownLines, Hearing hearing = Hearing::Notes);
 
 }  // namespace vemto
