@@ -166,6 +166,16 @@ TEST(OplModel, TimbreComesFromTimbreRegistersOnly) {
         EXPECT_EQ(after.loudness != before.loudness, c.loudness);
         EXPECT_EQ(after.pitch, before.pitch);
     }
+
+    // Nor do the LFO bits count when another change works the timbre out again.
+    Played plain(chip_models::kOpl2);
+    Played wobbling(chip_models::kOpl2);
+    for (Played* chip : {&plain, &wobbling}) {
+        chip->Apply({ch.Level(ch.Carrier(), 0x10), ch.Fnumber(0x1C0), ch.Key(true, 3, 0x1C0)});
+    }
+    wobbling.Apply({{0, uint8_t(0x20 + ch.Carrier()), 0xC1}, {0, uint8_t(0x20 + ch.Modulator()), 0x81}});
+    plain.Apply({{0, uint8_t(0x20 + ch.Carrier()), 0x01}, {0, uint8_t(0x20 + ch.Modulator()), 0x01}});
+    EXPECT_EQ(wobbling.Hear(1), plain.Hear(1));
 }
 
 TEST(OplModel, WaveformCountsWhereTheChipSelectsIt) {
