@@ -115,7 +115,9 @@ constexpr uint8_t kAdpcmAAddressGap = 0x06;  // & 7 of 0x16-0x17, 0x1E-0x1F …:
 
 constexpr WriteEffect kNotFollowed{0, 0, true};
 
-// Where a chip of the family keeps its channels.
+// Where a chip of the family keeps its channels. The family's functions below
+// take a layout as a template argument, so that each chip's model compiles to
+// code of its own with the layout's choices folded in.
 struct OpnLayout {
     int fmChannels = 0;
     std::array<int8_t, 6> fmChannelOf{};       // of each register channel; -1: the chip has none there
@@ -160,11 +162,13 @@ private:
     uint8_t any_ = 0;
 };
 
-bool DacHolds(const OpnLayout& layout, const ChipRegisters& state, int registerChannel) {
+template <const OpnLayout& layout>
+bool DacHolds(const ChipRegisters& state, int registerChannel) {
     return layout.dac && registerChannel == 5 && (state.Reg(0, kDacEnable) & kDacOn) != 0;
 }
 
-uint32_t FmTimbre(const OpnLayout& layout, const ChipRegisters& state, int registerChannel) {
+template <const OpnLayout& layout>
+uint32_t FmTimbre(const ChipRegisters& state, int registerChannel) {
     const uint8_t port = uint8_t(registerChannel / 3);
     const uint8_t channel = uint8_t(registerChannel % 3);
     const uint8_t algorithm = state.Reg(port, uint8_t(kAlgorithmFeedback + channel));
@@ -185,13 +189,15 @@ uint32_t FmTimbre(const OpnLayout& layout, const ChipRegisters& state, int regis
     return digest.Value();
 }
 
-WriteEffect Retimbred(const OpnLayout& layout, ChipRegisters& state, int registerChannel, int channel) {
-    state.timbre[size_t(channel)] = FmTimbre(layout, state, registerChannel);
+template <const OpnLayout& layout>
+WriteEffect Retimbred(ChipRegisters& state, int registerChannel, int channel) {
+    state.timbre[size_t(channel)] = FmTimbre<layout>(state, registerChannel);
     return {Bit(channel), 0, false};
 }
 
 // 0x28: which slots of a channel are keyed.
-WriteEffect ApplyKeyOn(const OpnLayout& layout, ChipRegisters& state, uint8_t data) {
+template <const OpnLayout& layout>
+WriteEffect ApplyKeyOn(ChipRegisters& state, uint8_t data) {
     Stored(state, 0, kKeyOn) = data;
     const int within = data & 3;
     if (within == 3) return {};
@@ -201,21 +207,22 @@ WriteEffect ApplyKeyOn(const OpnLayout& layout, ChipRegisters& state, uint8_t da
     const uint8_t slots = data >> 4;
     uint8_t& keyed = state.keys[size_t(registerChannel)];
     if (keyed == slots) return {};
-    const bool attack = keyed == 0 && !DacHolds(layout, state, registerChannel);
+    const bool attack = keyed == 0 && !DacHolds<layout>(state, registerChannel);
     keyed = slots;
     return {Bit(channel), attack ? Bit(channel) : 0, false};
 }
 
 // Port 0, 0x20-0x2F.
-WriteEffect ApplyCommon(const OpnLayout& layout, ChipRegisters& state, uint8_t reg, uint8_t data) {
-    if (reg == kKeyOn) return ApplyKeyOn(layout, state, data);
+template <const OpnLayout& layout>
+WriteEffect ApplyCommon(ChipRegisters& state, uint8_t reg, uint8_t data) {
+    if (reg == kKeyOn) return ApplyKeyOn<layout>(state, data);
     if (reg >= kPrescalerFirst && reg <= kPrescalerLast && layout.prescaler) return kNotFollowed;
     if (reg == kDacData && layout.dac) return kNotFollowed;
     uint8_t& stored = Stored(state, 0, reg);
     const uint8_t changed = stored ^ data;
     stored = data;
     if (reg == kTimerControl && (changed & kChannel3Mode) != 0) {
-        return Retimbred(layout, state, 2, layout.fmChannelOf[2]);
+        return Retimbred<layout>(state, 2, layout.fmChannelOf[2]);
     }
     if (reg == kDacEnable && layout.dac && (changed & kDacOn) != 0) return {Bit(layout.fmChannelOf[5]), 0, false};
     return {};  // LFO, timers, test and interrupt registers: no channel's sound
@@ -237,10 +244,12 @@ WriteEffect ApplyFrequency(ChipRegisters& state, uint8_t port, uint8_t reg, uint
 }
 
 // 0x30-0xB7 of either FM port.
-WriteEffect ApplyChannelRegister(const OpnLayout& layout, ChipRegisters& state, uint8_t port, uint8_t reg,
-                                 uint8_t data) {
+template <const OpnLayout& layout>
+WriteEffect ApplyChannelRegister(ChipRegisters& state, uint8_t port, uint8_t reg, uint8_t data) {
     if (reg > kLastChannelRegister) return {};
-    if (reg >= kChannel3FrequencyFirst && reg <= kChannel3FrequencyLast) return port == 0 ? kNotFollowed : WriteEffect{};
+    if (reg >= kChannel3FrequencyFirst && reg <= kChannel3FrequencyLast) {
+        return port == 0 ? kNotFollowed : WriteEffect{};  // no such registers on port 1
+    }
     const int within = reg & 3;
     if (within == 3) return {};
     const int registerChannel = port * 3 + within;
@@ -253,7 +262,7 @@ WriteEffect ApplyChannelRegister(const OpnLayout& layout, ChipRegisters& state, 
     stored = data;
     if (reg >= kAlgorithmFeedback) {
         const uint8_t bits = reg >= kPanLfo ? (layout.pan ? kPanBits : 0) : kAlgorithmFeedbackBits;
-        return (changed & bits) != 0 ? Retimbred(layout, state, registerChannel, channel) : WriteEffect{};
+        return (changed & bits) != 0 ? Retimbred<layout>(state, registerChannel, channel) : WriteEffect{};
     }
     const size_t index = size_t(reg - kDetuneMultiple) >> 4;
     if ((changed & kOperatorBits[index]) == 0) return {};
@@ -262,19 +271,21 @@ WriteEffect ApplyChannelRegister(const OpnLayout& layout, ChipRegisters& state, 
         const uint8_t slot = kSlotOfOffset[(reg >> 2) & 3];
         if ((kCarriers[algorithm] >> slot & 1) != 0) return {Bit(channel), 0, false};  // loudness only
     }
-    return Retimbred(layout, state, registerChannel, channel);
+    return Retimbred<layout>(state, registerChannel, channel);
 }
 
 // Registers 0x20-0xFF of the FM ports.
-WriteEffect ApplyFm(const OpnLayout& layout, ChipRegisters& state, uint8_t port, uint8_t reg, uint8_t data) {
-    if (reg < kDetuneMultiple) return port == 0 && reg >= kFmChannelRegisters ? ApplyCommon(layout, state, reg, data)
+template <const OpnLayout& layout>
+WriteEffect ApplyFm(ChipRegisters& state, uint8_t port, uint8_t reg, uint8_t data) {
+    if (reg < kDetuneMultiple) return port == 0 && reg >= kFmChannelRegisters ? ApplyCommon<layout>(state, reg, data)
                                                                               : WriteEffect{};
-    return ApplyChannelRegister(layout, state, port, reg, data);
+    return ApplyChannelRegister<layout>(state, port, reg, data);
 }
 
-ChannelSound HearFm(const OpnLayout& layout, const ChipRegisters& state, int channel) {
+template <const OpnLayout& layout>
+ChannelSound HearFm(const ChipRegisters& state, int channel) {
     const int registerChannel = layout.fmRegisterOf[size_t(channel)];
-    if (DacHolds(layout, state, registerChannel)) return {};
+    if (DacHolds<layout>(state, registerChannel)) return {};
     const uint8_t port = uint8_t(registerChannel / 3);
     const uint8_t within = uint8_t(registerChannel % 3);
     const uint8_t algorithm = state.Reg(port, uint8_t(kAlgorithmFeedback + within)) & kAlgorithmBits;
@@ -295,9 +306,10 @@ ChannelSound HearFm(const OpnLayout& layout, const ChipRegisters& state, int cha
 
 // Any sound of the chip, by the channel numbers of `layout`; one-shot
 // channels past the SSG are never heard as held.
-ChannelSound HearOpnFamily(const OpnLayout& layout, const ChipRegisters& state, int channel) {
+template <const OpnLayout& layout>
+ChannelSound HearOpnFamily(const ChipRegisters& state, int channel) {
     if (channel < 0) return {};
-    if (channel < layout.fmChannels) return HearFm(layout, state, channel);
+    if (channel < layout.fmChannels) return HearFm<layout>(state, channel);
     if (layout.ssgFirst >= 0 && channel < layout.ssgFirst + psg::kChannels) {
         return psg::HearPsgChannel(state, channel - layout.ssgFirst);
     }
@@ -344,7 +356,7 @@ WriteEffect ApplyAdpcmA(ChipRegisters& state, uint8_t reg, uint8_t data) {
 WriteEffect ApplyOpn(ChipRegisters& state, uint8_t port, uint8_t reg, uint8_t data) {
     if (port != 0) return kNotFollowed;
     if (reg <= psg::kLastRegister) return psg::ApplyPsgWrite(state, reg, data, kOpnLayout.ssgFirst);
-    return ApplyFm(kOpnLayout, state, port, reg, data);
+    return ApplyFm<kOpnLayout>(state, port, reg, data);
 }
 
 WriteEffect ApplyOpna(ChipRegisters& state, uint8_t port, uint8_t reg, uint8_t data) {
@@ -352,7 +364,7 @@ WriteEffect ApplyOpna(ChipRegisters& state, uint8_t port, uint8_t reg, uint8_t d
     if (port == 0 && reg <= psg::kLastRegister) return psg::ApplyPsgWrite(state, reg, data, kOpnaLayout.ssgFirst);
     if (port == 0 && reg < kFmChannelRegisters) return ApplyRhythm(state, reg, data);
     if (port == 1 && reg < kFmChannelRegisters) return ApplyOpnaAdpcm(state, reg, data);
-    return ApplyFm(kOpnaLayout, state, port, reg, data);
+    return ApplyFm<kOpnaLayout>(state, port, reg, data);
 }
 
 WriteEffect ApplyOpnb(ChipRegisters& state, uint8_t port, uint8_t reg, uint8_t data) {
@@ -360,19 +372,19 @@ WriteEffect ApplyOpnb(ChipRegisters& state, uint8_t port, uint8_t reg, uint8_t d
     if (port == 0 && reg <= psg::kLastRegister) return psg::ApplyPsgWrite(state, reg, data, kOpnbLayout.ssgFirst);
     if (port == 0 && reg < kFmChannelRegisters) return ApplyAdpcmB(state, reg, data);
     if (port == 1 && reg < kDetuneMultiple) return ApplyAdpcmA(state, reg, data);
-    return ApplyFm(kOpnbLayout, state, port, reg, data);
+    return ApplyFm<kOpnbLayout>(state, port, reg, data);
 }
 
 WriteEffect ApplyOpn2(ChipRegisters& state, uint8_t port, uint8_t reg, uint8_t data) {
     if (port > 1) return kNotFollowed;
     if (reg < kFmChannelRegisters) return {};  // no registers there
-    return ApplyFm(kOpn2Layout, state, port, reg, data);
+    return ApplyFm<kOpn2Layout>(state, port, reg, data);
 }
 
-ChannelSound HearOpn(const ChipRegisters& state, int channel) { return HearOpnFamily(kOpnLayout, state, channel); }
-ChannelSound HearOpna(const ChipRegisters& state, int channel) { return HearOpnFamily(kOpnaLayout, state, channel); }
-ChannelSound HearOpnb(const ChipRegisters& state, int channel) { return HearOpnFamily(kOpnbLayout, state, channel); }
-ChannelSound HearOpn2(const ChipRegisters& state, int channel) { return HearOpnFamily(kOpn2Layout, state, channel); }
+ChannelSound HearOpn(const ChipRegisters& state, int channel) { return HearOpnFamily<kOpnLayout>(state, channel); }
+ChannelSound HearOpna(const ChipRegisters& state, int channel) { return HearOpnFamily<kOpnaLayout>(state, channel); }
+ChannelSound HearOpnb(const ChipRegisters& state, int channel) { return HearOpnFamily<kOpnbLayout>(state, channel); }
+ChannelSound HearOpn2(const ChipRegisters& state, int channel) { return HearOpnFamily<kOpn2Layout>(state, channel); }
 
 template <size_t N>
 std::string_view NameIn(const std::array<std::string_view, N>& names, int channel) {
