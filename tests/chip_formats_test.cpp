@@ -56,7 +56,7 @@ Walked Walk(const std::vector<uint8_t>& bytes) {
     const auto layout = ReadVgmLayout(bytes);
     EXPECT_TRUE(layout.has_value());
     testing::CollectedLines lines;
-    const auto table = DecodeVgmSoundWrites(bytes, *layout, &lines);
+    const auto table = DecodeVgmSoundWrites(bytes, *layout, &lines, Hearing::Bytes);
     Walked walked{{}, {}, table->endTicks, lines.lines};
     for (const SoundWrite& w : table->Writes()) {
         walked.symbols.push_back(w.symbol);

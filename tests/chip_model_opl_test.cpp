@@ -382,7 +382,8 @@ TEST(DcsgModel, ToneNotes) {
     SetDcsgPeriod(chip, 1, 0x0FE);
     EXPECT_FALSE(chip.Hear(1).sounding) << "the chip starts silent";
     const WriteEffect on = chip.Apply({DcsgLatch(1, true, 2)});
-    EXPECT_EQ(on.attacked, Bit(1)) << "out of silence";
+    EXPECT_EQ(on.touched, Bit(1));
+    EXPECT_EQ(on.attacked, 0u) << "out of silence is heard as the change to sounding, not as a key";
     const ChannelSound high = chip.Hear(1);
     EXPECT_TRUE(high.sounding);
     EXPECT_EQ(high.loudness, 2);
@@ -404,7 +405,8 @@ TEST(DcsgModel, ToneNotes) {
 TEST(DcsgModel, NoiseRateAndChannelThreesTone) {
     Played chip(chip_models::kDcsg);
     const WriteEffect on = chip.Apply({DcsgLatch(3, false, 0x4), DcsgLatch(3, true, 0)});
-    EXPECT_EQ(on.attacked, Bit(3));
+    EXPECT_EQ(on.touched, Bit(3));
+    EXPECT_EQ(on.attacked, 0u) << "the noise set while silent, then heard: no restart";
     const ChannelSound fast = chip.Hear(3);
     EXPECT_TRUE(fast.sounding);
     EXPECT_EQ(chip.Apply({DcsgLatch(3, false, 0x4)}).attacked, Bit(3)) << "each control write restarts the noise";

@@ -158,8 +158,7 @@ TEST(RunVemto, AutomaticModeWritesTheLoopFileOrSaysThereIsNone) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
               "song.s98\n"
-              // The intro's last SSG write equals the body's: the loop starts on it, a step before the body.
-              "ループを発見しました。開始0:02.287、終了0:14.324、ループ長0:12.037。"
+              "ループを発見しました。開始0:02.407、終了0:14.444、ループ長0:12.037。"
               "song.s98.loop.s98ファイルとして出力します\n"
               "-> ループ付きのファイルを出力しました\n"
               "flat.s98\n"

@@ -131,17 +131,18 @@ std::vector<Case> Cases() {
         cases.push_back({"two whole passes, then another scene", log.Finish(), first});
     }
     {
-        // A player's test tone: one note, its waveform 0 to 7, six seconds each.
+        // A player's test tone: one note, its waveform 0 to 7 (the OPL3's own
+        // waveforms on: 4-7 sound unlike 0-3), six seconds each.
         DriverLogger log({kOpl3}, 18, 0.0);
         for (uint8_t waveform = 0; waveform < 8; ++waveform) {
             DriverMusic segment(360);
-            segment[0] = {{0, 0xE0, waveform}, {0, 0xE3, waveform}, {0, 0xA0, 0x41}, {0, 0xB0, 0x32}};
+            segment[0] = {{1, 0x05, 0x01}, {0, 0xE0, waveform}, {0, 0xE3, waveform}, {0, 0xA0, 0x41}, {0, 0xB0, 0x32}};
             segment[354] = {{0, 0xB0, 0x12}};  // key off
             log.Play(segment);
         }
         log.Silence(1000);
         cases.push_back({"a test tone whose segments differ in one register", log.Finish(), std::nullopt,
-                         NoLoopReason::EndsInSilence});
+                         NoLoopReason::NoRepetition});
     }
     return cases;
 }
@@ -177,9 +178,10 @@ TEST(EmulatorLogs, TheReasonForNoLoopIsOneLine) {
         {"silent at the end", log([&](DriverLogger& l) {
              l.Play(intro);
              l.Play(body);
+             l.Play({{{0, 8, 0}, {0, 9, 0}, {0, 10, 0}}});  // the last notes cut
              l.Silence(6000);
          }),
-         "曲は0:14.983で終わり、ログの最後は無音です"},
+         "曲は0:15.000で終わり、ログの最後は無音です"},
         {"nothing repeats", log([&](DriverLogger& l) { l.Play(OpllTune(3, 1200)); }),
          "1秒以上の長さで繰り返す部分がありません"},
         {"half a second pass", log([&](DriverLogger& l) {

@@ -152,6 +152,7 @@ std::vector<KnownLoop> KnownLoops() {
         const auto first = log.Play(body);
         const auto second = log.Play(body);
         log.Play(Steps(body, 0, 30));
+        log.KeysOff();
         log.Silence(8000);
         cases.push_back({"a recording cut off in its third pass, then silent", log.Finish(),
                          Offsets{first[0], second[0]}});
@@ -161,8 +162,9 @@ std::vector<KnownLoop> KnownLoops() {
         log.Play(intro);
         log.Play(body);
         log.Play(body);
+        log.KeysOff();
         log.Silence(6000);
-        cases.push_back({"silence with timer writes only", log.Finish(), std::nullopt});
+        cases.push_back({"exactly two passes, then silence with timer writes only", log.Finish(), std::nullopt});
     }
     {
         LoopLog log;
@@ -250,12 +252,14 @@ TEST(RunAutoLoopSearch, LinesFilesAndResults) {
     const std::string found = "ループを発見しました。開始0:06.981、終了0:31.055、ループ長0:24.074。"
                               "song.s98.loop.s98ファイルとして出力します";
     std::vector<uint8_t> silent = song;
-    silent.insert(silent.begin() + std::ptrdiff_t(silent.size() - 17), {0xFE, 0xD0, 0x2E});  // 6 s before the end
+    // Every note keyed off, then 6 s of silence before the end.
+    silent.insert(silent.begin() + std::ptrdiff_t(silent.size() - 17),
+                  {0, 0x28, 0, 0, 0x28, 1, 0, 0x28, 2, 0, 0x28, 4, 0, 0x28, 5, 0, 0x28, 6, 0xFE, 0xD0, 0x2E});
     const Case cases[] = {
         {"a loop", song, false, {found}, "ループ付きのファイルを出力しました", true, {"song.s98", "song.s98.loop.s98"}},
         {"a loop and the log", song, true, {found}, "ループ付きのファイルを出力しました", true,
          {"song.s98", "song.s98.log", "song.s98.loop.s98"}},
-        {"no loop", silent, false, {"曲は0:55.009で終わり、ログの最後は無音です"}, "ループが見つかりませんでした", true,
+        {"no loop", silent, false, {"曲は0:55.129で終わり、ログの最後は無音です"}, "ループが見つかりませんでした", true,
          {"song.s98"}},
         {"not S98", {'X', '9', '8', '1'}, false, {}, "s98ファイルではありません", false, {"song.s98"}},
         {"unknown commands", S98Builder::Version1().Raw(std::vector<uint8_t>(1002, 0x80)).End().Bytes(), false,

@@ -92,17 +92,19 @@ struct Decoded {
     TickClock clock{1, 1000};
 };
 
-Decoded Decode(std::span<const uint8_t> bytes) {
+// The log as the automatic mode hears it, or every write by its bytes.
+Decoded Decode(std::span<const uint8_t> bytes, Hearing hearing = Hearing::Notes) {
     if (HasVgmMagic(bytes)) {
         const auto layout = ReadVgmLayout(bytes);
         EXPECT_TRUE(layout.has_value());
-        return {std::move(*DecodeVgmSoundWrites(bytes, *layout, nullptr)), TickClock(1, kVgmSampleRate)};
+        return {std::move(*DecodeVgmSoundWrites(bytes, *layout, nullptr, hearing)), TickClock(1, kVgmSampleRate)};
     }
     std::vector<uint8_t> copy(bytes.begin(), bytes.end());
     const S98Image image{copy, int32_t(copy.size())};
     const std::vector<Chip> chips = ReadS98Chips(image);
     const uint32_t numerator = GetU32(copy, 0x04), denominator = GetU32(copy, 0x08);
-    return {std::move(*DecodeSoundWrites(bytes, GetU32(copy, 0x14), chips, TickClock(numerator, denominator), nullptr)),
+    return {std::move(*DecodeSoundWrites(bytes, GetU32(copy, 0x14), chips, TickClock(numerator, denominator), nullptr,
+                                         hearing)),
             TickClock(numerator, denominator)};
 }
 
@@ -208,7 +210,9 @@ JobRun RunJob(const std::filesystem::path& input, bool writeLog = false) {
 // and played round its loop, the writes after the loop offset are those of the
 // input after the cut.
 void CheckVgmLoopFile(const std::vector<uint8_t>& input, const std::vector<uint8_t>& output, const KnownLog& log) {
-    const auto in = Decode(input);
+    // By bytes: the passes of these logs are the same writes, so that played
+    // round its loop the file must hold the very writes of the input.
+    const auto in = Decode(input, Hearing::Bytes);
     const auto inWrites = in.table.Writes();
     size_t firstIndex = 0, secondIndex = 0;
     for (size_t i = 0; i < inWrites.size(); ++i) {
@@ -234,7 +238,7 @@ void CheckVgmLoopFile(const std::vector<uint8_t>& input, const std::vector<uint8
     EXPECT_EQ(output[cut], 0x66);
     EXPECT_TRUE(std::equal(layout->gd3->begin(), layout->gd3->end(), output.begin() + cut + 1));
     // Round the loop: from the loop offset to the end, the writes of the input from the cut on.
-    const auto out = Decode(output);
+    const auto out = Decode(output, Hearing::Bytes);
     std::vector<uint64_t> looped, following;
     for (const SoundWrite& w : out.table.Writes()) {
         if (w.offset >= *log.first) looped.push_back(w.symbol);

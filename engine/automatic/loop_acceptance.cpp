@@ -6,13 +6,6 @@ namespace vemto {
 
 namespace {
 
-// Whether the writes at `earlier` and `later` are the same note when loudness
-// does not count, the steady distance apart.
-bool SameNote(std::span<const SoundWrite> writes, size_t earlier, size_t later, const PassTiming& timing) {
-    return NoteOf(writes[earlier].symbol) == NoteOf(writes[later].symbol) &&
-           timing.Admits(writes[later].ticks - writes[earlier].ticks);
-}
-
 // Whether a pass cut short by the end of the log covers enough of a body.
 bool CoversEnough(uint32_t coveredMs, uint32_t bodyMs) {
     return uint64_t(coveredMs) * kCoverageDenominator >= uint64_t(bodyMs) * kCoverageNumerator;
@@ -42,22 +35,36 @@ EndingOf DescribeEnding(const LogTimes& log, const Repetition& repetition) {
     EndingOf described{Ending::LogEnds, broken - 1, n};
     if (broken >= n) return described;
 
-    // A fade: the notes of the pass before come on, softer; loudness changes
-    // alone are passed over on both sides.
+    // A fade: every new sound of the later pass is a note of the pass before,
+    // at its time, softer. Loudness changes and channels falling silent are
+    // passed over, and so are notes of the pass before that the fade has made
+    // too soft to be heard. (A note struck again at its pitch on a chip without
+    // keys is a loudness change in one pass and a sound out of silence in a
+    // faded one: both are the note.)
+    const PassTiming& timing = repetition.timing;
+    const auto offset = [&](size_t i, uint32_t at) { return int64_t(int32_t(writes[i].ticks - at)); };
     size_t later = broken;
     size_t earlier = broken - repetition.period;
     bool faded = false;
-    for (;;) {
-        while (later < n && IsLevelWrite(writes[later])) {
-            faded = true;
-            ++later;
+    for (; later < n; ++later) {
+        if (!IsNewSound(writes[later])) {
+            faded = faded || IsLevelWrite(writes[later]);
+            continue;
         }
-        while (earlier < later && IsLevelWrite(writes[earlier])) ++earlier;
-        if (later == n || earlier == later || !SameNote(writes, earlier, later, repetition.timing)) break;
-        faded = faded || writes[earlier].symbol != writes[later].symbol;
+        const uint32_t at = writes[later].ticks - timing.steady;
+        while (earlier < later && offset(earlier, at) < -int64_t(timing.band)) {
+            faded = faded || IsNewSound(writes[earlier]);
+            ++earlier;
+        }
+        size_t match = earlier;
+        while (match < later && offset(match, at) <= int64_t(timing.band) &&
+               NoteOf(writes[match].symbol) != NoteOf(writes[later].symbol)) {
+            ++match;
+        }
+        if (match == later || offset(match, at) > int64_t(timing.band)) break;
+        faded = faded || !SameSymbol(writes[match].symbol, writes[later].symbol) || match != earlier;
         described.lastSame = later;
-        ++later;
-        ++earlier;
+        earlier = match + 1;
     }
     // After it, anything but a new sound: channels falling silent, softer still.
     for (size_t i = later; i < n; ++i) {

@@ -23,7 +23,7 @@ constexpr size_t kPeriodsPerAnchor = 8;
 // z[k] for k in [1, anchor): how many writes before the anchor agree in symbol
 // with the writes k places earlier (the Z-function of the reversed prefix).
 void MatchLengthsBackFrom(std::span<const SoundWrite> writes, size_t anchor, std::span<uint32_t> z) {
-    const auto reversed = [&](size_t k) { return writes[anchor - 1 - k].symbol; };
+    const auto reversed = [&](size_t k) { return writes[anchor - 1 - k].symbol & ~kLevelWrite; };
     z[0] = uint32_t(anchor);
     size_t left = 0;
     size_t right = 0;
@@ -92,7 +92,8 @@ private:
     // that the rules refused.
     LoopSearch NoLoop() const {
         LoopSearch search;
-        if (log_.EndsInSilence()) {
+        // A log in which nothing ever sounded has not ended anywhere.
+        if (log_.EndsInSilence() && !writes_.empty()) {
             search.reason = NoLoopReason::EndsInSilence;
             search.atMs = log_.MusicEndMs();
             return search;

@@ -59,8 +59,9 @@ WriteEffect ApplyDcsgVolume(ChipRegisters& s, int channel, uint8_t attenuation) 
     const uint8_t before = volume;
     volume = uint8_t(kDcsgSilent - attenuation);
     if (volume == before) return {};
-    // Out of silence is a new note: the chip has no key.
-    return {Bit(channel), before == 0 ? Bit(channel) : 0, false};
+    // No key: coming out of silence is heard as the change to sounding, so
+    // that a note struck after a rest and one that follows another sound alike.
+    return {Bit(channel), 0, false};
 }
 
 WriteEffect ApplyDcsgNoise(ChipRegisters& s, uint8_t bits) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 
 namespace vemto {
 
@@ -18,7 +19,7 @@ struct ChannelTracker::Instance {
 };
 
 ChannelTracker::ChannelTracker(TickClock clock)
-    : gapTicks_(clock.TicksWithin(kMomentGapMs)), spanTicks_(clock.TicksWithin(kMomentSpanMs)), instances_(256) {}
+    : gapTicks_(std::min(clock.TicksWithin(kMomentGapMs), UINT32_MAX - 1) + 1), spanTicks_(clock.TicksWithin(kMomentSpanMs)), instances_(256) {}
 
 ChannelTracker::~ChannelTracker() = default;
 
@@ -26,6 +27,9 @@ ChannelTracker::Instance& ChannelTracker::InstanceOf(uint8_t instance, Chip chip
     std::unique_ptr<Instance>& slot = instances_[instance];
     if (!slot || slot->chip != chip) {
         // A chip met for the first time (or, in a damaged log, another kind under the same id) starts silent.
+        if (slot) {
+            for (const ChannelSound& sound : slot->heard) sounding_ -= int(sound.sounding);
+        }
         slot = std::make_unique<Instance>();
         slot->id = instance;
         slot->chip = chip;

@@ -17,7 +17,7 @@
 
 namespace vemto {
 
-inline constexpr uint32_t kMomentGapMs = 1;
+inline constexpr uint32_t kMomentGapMs = 2;
 inline constexpr uint32_t kMomentSpanMs = 4;
 
 // A channel that sounds otherwise from a moment on.

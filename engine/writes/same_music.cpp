@@ -23,7 +23,7 @@ PassTiming TimingOfRuns(std::span<const SoundWrite> writes, size_t earlier, size
     std::array<int64_t, kSteadySample> offsets{};
     size_t count = 0;
     while (count < kSteadySample && later + count < writes.size() &&
-           writes[earlier + count].symbol == writes[later + count].symbol) {
+           SameSymbol(writes[earlier + count].symbol, writes[later + count].symbol)) {
         const uint32_t distance = writes[later + count].ticks - writes[earlier + count].ticks;
         offsets[count] = int64_t(int32_t(distance - first));
         ++count;

@@ -59,7 +59,8 @@ SteadyDistance SteadyDistanceOf(std::span<const SoundWrite> writes, size_t start
 
 // Whether the writes at `earlier` and `later` agree and lie the steady distance apart.
 inline bool Agree(std::span<const SoundWrite> writes, size_t earlier, size_t later, const PassTiming& timing) {
-    return writes[earlier].symbol == writes[later].symbol && timing.Admits(writes[later].ticks - writes[earlier].ticks);
+    return SameSymbol(writes[earlier].symbol, writes[later].symbol) &&
+           timing.Admits(writes[later].ticks - writes[earlier].ticks);
 }
 
 // The number of pairs (earlier + k, later + k), k = 0, 1, ..., that are the same

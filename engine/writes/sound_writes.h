@@ -39,6 +39,11 @@ inline constexpr uint64_t kNoteDigestBits = (uint64_t(1) << 48) - 1;
 inline constexpr unsigned kLoudnessShift = 48;
 
 inline bool IsLevelWrite(const SoundWrite& write) { return (write.symbol & kLevelWrite) != 0; }
+
+// Whether two writes are the same music. kLevelWrite takes no part: for a write
+// it follows from the register, and for a heard change it tells what the
+// channel played before, which differs where a pass follows an intro.
+inline bool SameSymbol(uint64_t a, uint64_t b) { return ((a ^ b) & ~kLevelWrite) == 0; }
 inline bool IsHeardChange(const SoundWrite& write) { return (write.symbol & kHeardChange) != 0; }
 // Whether a write starts or changes what sounds, rather than only making it
 // softer or silent: every write to a chip without a model counts.

@@ -26,36 +26,79 @@ struct MusicStep {
 };
 using Music = std::vector<MusicStep>;
 
-// Registers that make notes on each chip (never a timer register).
-inline std::vector<uint8_t> NoteRegisters(LogChip chip) {
+// The writes of a note on channel `ch` (0-2) of a chip: its pitch (a semitone
+// above the chip's lowest used note), keyed on after a key-off so that each
+// note is struck anew; every chip starts with its loudest level, so a note
+// keyed on is heard.
+inline std::vector<ChipWrite> NoteWrites(LogChip chip, size_t index, uint8_t ch, int semitone) {
+    static constexpr uint16_t kFNumbers[12] = {618, 655, 694, 735, 779, 825, 874, 926, 981, 1040, 1102, 1167};
+    const int octave = 2 + semitone / 12;
+    const uint16_t f = kFNumbers[semitone % 12];
     switch (chip) {
-        case LogChip::Opm: return {0x28, 0x29, 0x2A, 0x30, 0x31, 0x08};
-        case LogChip::Opn2: return {0xA0, 0xA1, 0xA4, 0xA5, 0x28, 0x40};
-        case LogChip::Dcsg: return {0};  // the SN76489 takes bytes, no register
-        case LogChip::Opll: return {0x10, 0x11, 0x20, 0x21, 0x30};
-        case LogChip::Psg: return {0x00, 0x01, 0x02, 0x08, 0x09};
-        case LogChip::Opl3: return {0xA0, 0xA1, 0xB0, 0xB1, 0x40};
+        case LogChip::Opm:  // key code: octave and note, then key on all four slots
+            return {{index, 0, 0x08, ch}, {index, 0, uint8_t(0x28 + ch), uint8_t(octave << 4 | (semitone % 12))},
+                    {index, 0, 0x08, uint8_t(0x78 | ch)}};
+        case LogChip::Opn2:  // block and F-number high, F-number low, key on
+            return {{index, 0, 0x28, ch}, {index, 0, uint8_t(0xA4 + ch), uint8_t(octave << 3 | f >> 8)},
+                    {index, 0, uint8_t(0xA0 + ch), uint8_t(f)}, {index, 0, 0x28, uint8_t(0xF0 | ch)}};
+        case LogChip::Dcsg: {  // tone latch and data, attenuation 0
+            const int period = 1000 - semitone * 20;
+            return {{index, 0, 0, uint8_t(0x80 | ch << 5 | (period & 0x0F))}, {index, 0, 0, uint8_t(period >> 4)},
+                    {index, 0, 0, uint8_t(0x90 | ch << 5)}};
+        }
+        case LogChip::Opll:  // F-number low, instrument and volume, key on with block
+            return {{index, 0, uint8_t(0x20 + ch), 0}, {index, 0, uint8_t(0x10 + ch), uint8_t(f >> 2)},
+                    {index, 0, uint8_t(0x30 + ch), 0x30}, {index, 0, uint8_t(0x20 + ch), uint8_t(0x10 | octave << 1)}};
+        case LogChip::Psg: {  // tone period, the level up (tone A-C on in the mixer)
+            const int period = 1000 - semitone * 20;
+            return {{index, 0, 0x07, 0x38}, {index, 0, uint8_t(2 * ch), uint8_t(period)},
+                    {index, 0, uint8_t(2 * ch + 1), uint8_t(period >> 8)}, {index, 0, uint8_t(8 + ch), 15}};
+        }
+        case LogChip::Opl3:  // F-number low, key on with block and F-number high
+            return {{index, 0, uint8_t(0xB0 + ch), 0}, {index, 0, uint8_t(0xA0 + ch), uint8_t(f >> 1)},
+                    {index, 0, uint8_t(0xB0 + ch), uint8_t(0x20 | octave << 2 | (f >> 9))}};
     }
-    return {0};
+    return {};
+}
+
+// The writes that key every note channel of a chip off (or silence it).
+inline std::vector<ChipWrite> KeyOffWrites(LogChip chip, size_t index) {
+    std::vector<ChipWrite> writes;
+    for (uint8_t ch = 0; ch < 3; ++ch) {
+        switch (chip) {
+            case LogChip::Opm: writes.push_back({index, 0, 0x08, ch}); break;
+            case LogChip::Opn2: writes.push_back({index, 0, 0x28, ch}); break;
+            case LogChip::Dcsg: writes.push_back({index, 0, 0, uint8_t(0x9F | ch << 5)}); break;
+            case LogChip::Opll: writes.push_back({index, 0, uint8_t(0x20 + ch), 0}); break;
+            case LogChip::Psg: writes.push_back({index, 0, uint8_t(8 + ch), 0}); break;
+            case LogChip::Opl3: writes.push_back({index, 0, uint8_t(0xB0 + ch), 0}); break;
+        }
+    }
+    return writes;
 }
 
 inline uint8_t Ports(LogChip chip) { return chip == LogChip::Opn2 || chip == LogChip::Opl3 ? 2 : 1; }
 
-// `steps` steps of one or two note writes on the chips; intro data has bit 7
-// set and body data has it clear, so that an intro never ends like the body.
+// `steps` steps of one or two notes on the chips, the last step of a body
+// keying every note off; an intro plays notes two octaves above the body's,
+// so that an intro never ends like the body.
 inline Music ChipMusic(const std::vector<LogChip>& chips, uint32_t seed, int steps, bool intro = false) {
     std::mt19937 random(seed);
     Music music;
     for (int s = 0; s < steps; ++s) {
         MusicStep step{{}, 60.0 + double(random() % 5) * 30.37};
-        const int writes = 1 + int(random() % 2);
-        for (int w = 0; w < writes; ++w) {
+        const int notes = 1 + int(random() % 2);
+        for (int n = 0; n < notes; ++n) {
             const size_t chip = random() % chips.size();
-            const std::vector<uint8_t> regs = NoteRegisters(chips[chip]);
-            const uint8_t data = uint8_t(random() % 0x80) | (intro ? 0x80 : 0);
-            step.writes.push_back({chip, uint8_t(random() % Ports(chips[chip])), regs[random() % regs.size()], data});
+            const int semitone = int(random() % 24) + (intro ? 26 : 0);
+            const auto writes = NoteWrites(chips[chip], chip, uint8_t(random() % 3), semitone);
+            step.writes.insert(step.writes.end(), writes.begin(), writes.end());
         }
         music.push_back(step);
+    }
+    for (size_t chip = 0; chip < chips.size() && !intro; ++chip) {
+        const auto writes = KeyOffWrites(chips[chip], chip);
+        music.back().writes.insert(music.back().writes.end(), writes.begin(), writes.end());
     }
     return music;
 }

@@ -26,7 +26,8 @@ using DriverMusic = std::vector<DriverTick>;
 inline constexpr double kDriverTickMs = 1000.0 / 60;
 
 // A PSG tune of `ticks` driver ticks on device `device`: new notes now and then
-// (tone period, then a software envelope that writes the level every tick).
+// (tone period, then a software envelope that writes the level every tick
+// until the note has died away).
 inline DriverMusic PsgTune(uint32_t seed, int ticks, uint8_t device = 0) {
     std::mt19937 random(seed);
     DriverMusic music(static_cast<size_t>(ticks));
@@ -39,7 +40,7 @@ inline DriverMusic PsgTune(uint32_t seed, int ticks, uint8_t device = 0) {
                 tick.push_back({uint8_t(device * 2), uint8_t(2 * ch + 1), uint8_t(period >> 8)});
                 level[ch] = 15;
             }
-            if (level[ch] > 0) tick.push_back({uint8_t(device * 2), uint8_t(8 + ch), uint8_t(level[ch]--)});
+            if (level[ch] > 0) tick.push_back({uint8_t(device * 2), uint8_t(8 + ch), uint8_t(--level[ch])});
         }
     }
     return music;
@@ -100,8 +101,8 @@ public:
         return starts;
     }
 
-    // Plays on for `ms` with every level `step` lower each driver tick, and a
-    // level write for each channel that has none of its own (a fade-out).
+    // Plays on for `ms` with every level write to the registers of `levels` a
+    // step softer every fourth driver tick (a fade-out: the notes go on).
     void FadeOut(const DriverMusic& music, double ms, const std::vector<DriverWrite>& levels) {
         const double end = now_ + ms;
         for (size_t t = 0; now_ < end; ++t) {
@@ -109,17 +110,25 @@ public:
             DriverTick tick = music[t % music.size()];
             for (DriverWrite& w : tick) {
                 for (const DriverWrite& level : levels) {
-                    if (w.port == level.port && w.reg == level.reg) w.data = uint8_t(std::max(0, int(w.data & 0x0F) - down) | (w.data & 0xF0));
+                    if (w.port == level.port && w.reg == level.reg) w = Softer(w, down);
                 }
             }
-            std::vector<DriverWrite> extra;
-            for (const DriverWrite& level : levels) extra.push_back({level.port, level.reg, uint8_t(std::max(0, level.data - down))});
-            PlayTick(tick, extra);
+            PlayTick(tick, {});
             now_ += kDriverTickMs;
         }
     }
 
     void Silence(double ms) { now_ += ms; }
+
+    // A level write `down` steps softer: a PSG level (registers 8-10) lower, an
+    // OPLL volume (0x30-0x38, the low nibble an attenuation) higher, the
+    // instrument in the high nibble kept.
+    static DriverWrite Softer(DriverWrite w, int down) {
+        const int level = w.data & 0x0F;
+        const int softer = w.reg >= 0x30 ? std::min(15, level + down) : std::max(0, level - down);
+        w.data = uint8_t((w.data & 0xF0) | softer);
+        return w;
+    }
 
     std::vector<uint8_t> Finish() {
         WaitUntil(now_);

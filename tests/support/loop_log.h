@@ -97,8 +97,15 @@ public:
         }
     }
 
-    // Time passes with no sound-shaping write (the timer writes go on).
+    // Time passes with no sound-shaping write (the timer writes go on). The
+    // notes keyed on go on sounding: KeysOff() first makes it silent.
     void Silence(double ms) { now_ += ms; }
+
+    // Keys every FM channel off, as a song's last notes end.
+    void KeysOff() {
+        AdvanceTo(now_);
+        for (uint8_t ch = 0; ch < 6; ++ch) song_.Write(0, 0x28, uint8_t(ch % 3 | (ch / 3) << 2));
+    }
 
     std::vector<uint8_t> Finish() {
         AdvanceTo(now_);
@@ -142,7 +149,8 @@ private:
 };
 
 // A short intro, then a 12-second body played twice: the automatic mode loops
-// it from 0:02.287 to 0:14.324 (the intro's last SSG write equals the body's).
+// it from 0:02.407 to 0:14.444, where the body begins (its SSG tones are never
+// given a level, so only its FM notes are heard).
 inline std::vector<uint8_t> TwoPassSong() {
     LoopLog log;
     const Section body = MusicSection(2, 100);
