@@ -252,7 +252,8 @@ private:
         }
         for (uint64_t ms = 0; ms <= length; ms += step) {
             const int x = X(uint32_t(ms));
-            Line(x, plan_.stripTop, x, plan_.axisTop + 3, PictureColour::Grid, PieceRole::GridLine, int64_t(ms));
+            // Under the marks: a rectangle one pixel wide, drawn before them.
+            Rect(x, plan_.stripTop, 1, plan_.axisTop + 3 - plan_.stripTop, PictureColour::Grid, PieceRole::GridLine, int64_t(ms));
             if (x + 30 <= plan_.right + kMargin) Text(x, plan_.axisTop, TextAlign::Left, TickText(uint32_t(ms)));
         }
     }
@@ -363,25 +364,30 @@ private:
         const int half = std::max(plan_.seamRowHeight / 2, 1);
         const bool named = plan_.seamRowHeight >= kLine - 2;
         for (int i = 0; i < plan_.seamRowsShown; ++i) {
-            const SeamRow& row = seam.rows[size_t(i)];
             const int y = top + i * plan_.seamRowHeight;
             if (i % 2 == 1) Rect(kMargin, y, plan_.right - kMargin, plan_.seamRowHeight, PictureColour::RowStripe, PieceRole::Stripe);
-            const std::u16string& name = picture_.rows[row.row].name;
+            const std::u16string& name = picture_.rows[seam.rows[size_t(i)].row].name;
             if (named) Text(kMargin, y + (plan_.seamRowHeight - kLine) / 2, TextAlign::Left, name);
             Spot(kMargin, y, box_.nameWidth, plan_.seamRowHeight, name);
+        }
+        // Ticks every half second, labelled in signed seconds from the seam.
+        for (int32_t rel = -int32_t(seam.beforeMs / 500 * 500); rel <= int32_t(seam.afterMs); rel += 500) {
+            const int x = SeamX(rel);
+            Rect(x, top, 1, plan_.seamAxisTop + 3 - top, PictureColour::Grid, PieceRole::GridLine, rel);
+            if (rel % 1000 != 0) continue;
+            std::u16string label = DecimalText(rel / 1000);
+            if (rel > 0) label = u"+" + label;
+            // Centred on its tick, but never past the plot's right end.
+            const bool atEnd = x + 12 > plan_.right;
+            Text(atEnd ? plan_.right : x, plan_.seamAxisTop, atEnd ? TextAlign::Right : TextAlign::Centre, label);
+        }
+        for (int i = 0; i < plan_.seamRowsShown; ++i) {
+            const SeamRow& row = seam.rows[size_t(i)];
+            const int y = top + i * plan_.seamRowHeight;
             SeamMarks(row, row.earlier, true, y, std::max(half - 1, 1));
             SeamMarks(row, row.later, false, y + half, std::max(half - 1, 1));
         }
         const int bottom = top + plan_.seamRowsShown * plan_.seamRowHeight;
-        // Ticks every half second, labelled in signed seconds from the seam.
-        for (int32_t rel = -int32_t(seam.beforeMs / 500 * 500); rel <= int32_t(seam.afterMs); rel += 500) {
-            const int x = SeamX(rel);
-            Line(x, top, x, plan_.seamAxisTop + 3, PictureColour::Grid, PieceRole::GridLine, rel);
-            if (rel % 1000 != 0) continue;
-            std::u16string label = DecimalText(rel / 1000);
-            if (rel > 0) label = u"+" + label;
-            Text(x, plan_.seamAxisTop, TextAlign::Centre, label);
-        }
         const int x = SeamX(0);
         Line(x, top, x, std::max(bottom, top + 1), PictureColour::Seam, PieceRole::SeamLine, 0);
     }
