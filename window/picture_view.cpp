@@ -57,8 +57,8 @@ namespace {
 
 constexpr int kMargin = 4;
 constexpr int kLine = kPictureTextHeight;
-constexpr int kMaxRowHeight = 12;
-constexpr int kSeamRowHeight = 16;
+constexpr int kMaxRowHeight = 20;
+constexpr int kSeamRowHeight = 24;
 constexpr int kCandidateStrip = 24;
 constexpr int kMinTickSpacing = 56;  // pixels between the axis's labelled ticks
 
@@ -203,8 +203,9 @@ private:
         }
     }
 
+    // Shaded from the moments' labels down, so that they show above the marks too.
     void Spans() {
-        const int top = plan_.stripTop;
+        const int top = plan_.headerTop;
         const int bottom = std::max(RowsBottom(), top + 1);
         for (const PictureSpan& span : picture_.spans) {
             if (span.kind == SpanKind::Candidate) continue;
