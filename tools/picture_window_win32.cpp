@@ -39,7 +39,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     LocalFree(arguments);
     const std::u16string title(vemto::window_texts::kTitle);
     TVEMTO_MAIN form(instance, std::wstring(title.begin(), title.end()));
-    SendMessageW(form.C_a, BM_SETCHECK, BST_CHECKED, 0);
+    // Clicked as a user does, so that the boxes -a leaves out are greyed.
+    if (SendMessageW(form.C_a, BM_GETCHECK, 0, 0) != BST_CHECKED) SendMessageW(form.C_a, BM_CLICK, 0, 0);
     ShowWindow(form.Handle(), SW_SHOWNORMAL);
     UpdateWindow(form.Handle());
     if (!files.empty()) {

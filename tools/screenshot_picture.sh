@@ -22,7 +22,7 @@ head -c $(($(stat -c %s "$work/full.s98") * 55 / 100)) "$work/full.s98" >"$work/
 rm "$work/full.s98"
 start_xvfb || { echo "screenshot: Xvfb cannot start" >&2; exit 1; }
 if [ -n "$wine" ]; then
-  if wine_runs_32_bit; then use_wine 32; else use_wine 64; fi
+  if [ "${VEMTO_WINE_BITS:-}" != 64 ] && wine_runs_32_bit; then use_wine 32; else use_wine 64; fi
   [ -x "$WINE_BUILD/picture_window.exe" ] || { echo "screenshot: no $WINE_BUILD/picture_window.exe" >&2; exit 1; }
   start_wine x11
 fi
