@@ -65,7 +65,7 @@ TVEMTO_MAIN::TVEMTO_MAIN(QWidget* parent, QString settingsFile) : QWidget(parent
     setFont(FormFont());
     setBackgroundRole(QPalette::Button);  // the button-face colour
     setAutoFillBackground(true);
-    resize(vemto::form::kClientWidth, vemto::form::kClientHeight);
+    resize(vemto::form::kClientWidth, vemto::form::kWindowHeight);
 
     LIST = new QListWidget(this);
     LIST->setObjectName(QStringLiteral("LIST"));
@@ -79,6 +79,7 @@ TVEMTO_MAIN::TVEMTO_MAIN(QWidget* parent, QString settingsFile) : QWidget(parent
 
     Panel = new QWidget(this);
     Panel->setObjectName(QStringLiteral("Panel"));
+    PICTURE = new PicturePanel(this);
 
     for (const auto& control : vemto::form::kPanelControls) {
         QWidget* widget = nullptr;
@@ -263,7 +264,10 @@ void TVEMTO_MAIN::OpenFiles(const QStringList& paths) {
 void TVEMTO_MAIN::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     Panel->setGeometry(0, 0, width(), vemto::form::kPanelHeight);
-    LIST->setGeometry(0, vemto::form::kPanelHeight, width(), qMax(0, height() - vemto::form::kPanelHeight));
+    // The list takes what the panel above and the picture below leave.
+    const int pictureTop = qMax(vemto::form::kPanelHeight, height() - vemto::form::kPictureHeight);
+    LIST->setGeometry(0, vemto::form::kPanelHeight, width(), pictureTop - vemto::form::kPanelHeight);
+    PICTURE->setGeometry(0, pictureTop, width(), height() - pictureTop);
 }
 
 void TVEMTO_MAIN::showEvent(QShowEvent* event) {

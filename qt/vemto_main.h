@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 
+#include "qt/picture_panel.h"
 #include "window/main_window_logic.h"
 
 class TVEMTO_MAIN final : public QWidget, public vemto::WindowControls {
@@ -37,6 +38,9 @@ public:
     // the desktop ("Open with"). An empty list is no drop.
     void OpenFiles(const QStringList& paths);
 
+    // Shows the loop picture of a file in the panel under the list.
+    void ShowPicture(const vemto::LogPicture& picture) { PICTURE->ShowPicture(picture); }
+
     // The user's settings file: vemto/vemto_gui.ini under the configuration folder.
     static QString DefaultSettingsFile();
 
@@ -51,6 +55,7 @@ public:
     QLineEdit* E_c = nullptr;
     QCheckBox* C_a = nullptr;
     QCheckBox* C_v = nullptr;
+    PicturePanel* PICTURE = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -201,7 +202,7 @@ TVEMTO_MAIN::TVEMTO_MAIN(HINSTANCE instance, std::wstring_view caption, std::wst
     : settingsFile_(std::move(settingsFile)) {
     RegisterClasses(instance);
     // The frame around a client area of the form's size, centred on the work area.
-    RECT frame{0, 0, vemto::form::kClientWidth, vemto::form::kClientHeight};
+    RECT frame{0, 0, vemto::form::kClientWidth, vemto::form::kWindowHeight};
     AdjustWindowRectEx(&frame, kFormStyle, FALSE, 0);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
@@ -227,6 +228,7 @@ TVEMTO_MAIN::TVEMTO_MAIN(HINSTANCE instance, std::wstring_view caption, std::wst
 
 TVEMTO_MAIN::~TVEMTO_MAIN() {
     if (VEMTO_MAIN == this) VEMTO_MAIN = nullptr;
+    PICTURE.reset();  // the panel goes before the frame it lives in
     if (handle_ != nullptr) {
         SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
         DestroyWindow(handle_);
@@ -243,6 +245,7 @@ void TVEMTO_MAIN::CreateControls(HINSTANCE instance) {
                            vemto::form::kClientHeight - vemto::form::kPanelHeight, handle_, nullptr, instance, nullptr);
     Panel = CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, L"", WS_CHILD | WS_VISIBLE, 0, 0,
                             vemto::form::kClientWidth, vemto::form::kPanelHeight, handle_, nullptr, instance, nullptr);
+    PICTURE = std::make_unique<PicturePanel>(instance, handle_, font_);
     for (HWND window : {LIST, Panel}) SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     SendMessageW(LIST, LB_SETITEMHEIGHT, 0, vemto::form::kListItemHeight);
     Append(vemto::Tr(vemto::window_texts::kListHint));
@@ -271,7 +274,10 @@ void TVEMTO_MAIN::Layout() {
     const int width = client.right - client.left;
     const int height = client.bottom - client.top;
     MoveWindow(Panel, 0, 0, width, vemto::form::kPanelHeight, TRUE);
-    MoveWindow(LIST, 0, vemto::form::kPanelHeight, width, height > vemto::form::kPanelHeight ? height - vemto::form::kPanelHeight : 0, TRUE);
+    // The list takes what the panel above and the picture below leave.
+    const int pictureTop = std::max(vemto::form::kPanelHeight, height - vemto::form::kPictureHeight);
+    MoveWindow(LIST, 0, vemto::form::kPanelHeight, width, pictureTop - vemto::form::kPanelHeight, TRUE);
+    MoveWindow(PICTURE->Handle(), 0, pictureTop, width, std::max(0, height - pictureTop), TRUE);
 }
 
 bool TVEMTO_MAIN::IsTicked(vemto::OptionBox box) const {

@@ -6,9 +6,11 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "win32/picture_panel.h"
 #include "window/main_window_logic.h"
 
 class TVEMTO_MAIN final : public vemto::WindowControls {
@@ -34,6 +36,9 @@ public:
     void ShowRefusal(std::u16string_view text, std::u16string_view caption) override;
     void ProcessPendingMessages() override;
 
+    // Shows the loop picture of a file in the panel under the list.
+    void ShowPicture(const vemto::LogPicture& picture) { PICTURE->ShowPicture(picture); }
+
     // The window's message dispatch: WM_DROPFILES goes to OnDropFiles.
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     // Handles a drop and releases its handle.
@@ -53,6 +58,7 @@ public:
     HWND E_c = nullptr;
     HWND C_a = nullptr;
     HWND C_v = nullptr;
+    std::unique_ptr<PicturePanel> PICTURE;
 
 private:
     void CreateControls(HINSTANCE instance);

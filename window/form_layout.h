@@ -13,6 +13,10 @@ inline constexpr int kClientWidth = 469;
 inline constexpr int kClientHeight = 378;
 inline constexpr int kPanelHeight = 113;  // the panel keeps this height and the full width
 inline constexpr int kListItemHeight = 13;
+// The loop picture under the list: the full width, this height. The window
+// grows by it, so that the panel and the list keep their places and sizes.
+inline constexpr int kPictureHeight = 250;
+inline constexpr int kWindowHeight = kClientHeight + kPictureHeight;
 inline constexpr int kFontPixelHeight = 11;  // Tahoma 8 pt at 96 dpi
 inline constexpr std::string_view kFontFamily = "Tahoma";
 // Proportional Japanese face behind it (narrow kana, like MS UI Gothic).

@@ -79,9 +79,10 @@ protected:
 TEST_F(MainWindowTest, FormGeometryTextsAndInitialState) {
     EXPECT_EQ(VEMTO_MAIN, window.get());
     EXPECT_EQ(window->windowTitle().toStdString(), "vemto_GUI v0.05");
-    EXPECT_EQ(window->size(), QSize(469, 378));
+    EXPECT_EQ(window->size(), QSize(469, 378 + 250));  // the form, and the loop picture under it
     EXPECT_EQ(window->Panel->geometry(), QRect(0, 0, 469, 113));
     EXPECT_EQ(window->LIST->geometry(), QRect(0, 113, 469, 265));
+    EXPECT_EQ(window->PICTURE->geometry(), QRect(0, 378, 469, 250));
     for (const auto& e : vemto::testing::kExpectedPanel) {
         auto* control = window->Panel->findChild<QWidget*>(QString::fromLatin1(e.name));
         ASSERT_NE(control, nullptr) << e.name;
@@ -163,11 +164,13 @@ TEST_F(MainWindowTest, FrameHasMinimizeAndSystemMenuButNoMaximize) {
     EXPECT_EQ(window->minimumSize(), QSize(0, 0));  // sizeable
 }
 
-TEST_F(MainWindowTest, ResizingKeepsThePanelAndGivesTheRestToTheList) {
-    window->resize(700, 500);
+TEST_F(MainWindowTest, ResizingKeepsThePanelAndThePictureAndGivesTheRestToTheList) {
+    window->resize(700, 750);
     QCoreApplication::processEvents();
     EXPECT_EQ(window->Panel->geometry(), QRect(0, 0, 700, 113));
     EXPECT_EQ(window->LIST->geometry(), QRect(0, 113, 700, 387));
+    EXPECT_EQ(window->PICTURE->geometry(), QRect(0, 500, 700, 250));
+    EXPECT_EQ(window->PICTURE->Drawing().width, 700);  // the picture follows the window
     EXPECT_EQ(window->E_c->geometry(), QRect(376, 41, 33, 21));
 }
 

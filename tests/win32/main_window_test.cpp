@@ -102,7 +102,7 @@ TEST_F(Win32WindowTest, FormGeometryTextsAndInitialState) {
     RECT client{};
     GetClientRect(form->Handle(), &client);
     EXPECT_EQ(client.right - client.left, 469);
-    EXPECT_EQ(client.bottom - client.top, 378);
+    EXPECT_EQ(client.bottom - client.top, 378 + 250);  // the form, and the loop picture under it
     const LONG style = GetWindowLongW(form->Handle(), GWL_STYLE);
     EXPECT_TRUE(style & WS_SYSMENU);
     EXPECT_TRUE(style & WS_MINIMIZEBOX);
@@ -131,6 +131,11 @@ TEST_F(Win32WindowTest, FormGeometryTextsAndInitialState) {
     EXPECT_EQ(list.top, 113);
     EXPECT_EQ(list.bottom, 378);
     EXPECT_EQ(list.right, 469);
+    const RECT picture = PlaceInParent(form->PICTURE->Handle());
+    EXPECT_EQ(picture.left, 0);
+    EXPECT_EQ(picture.top, 378);
+    EXPECT_EQ(picture.right, 469);
+    EXPECT_EQ(picture.bottom, 628);
     EXPECT_EQ(SendMessageW(form->LIST, LB_GETITEMHEIGHT, 0, 0), 13);
     EXPECT_EQ(Items(form->LIST), std::vector<std::string>{vemto::testing::kExpectedHint});
     // Tab order: the list, then the panel's controls.
@@ -216,8 +221,8 @@ TEST_F(Win32WindowTest, ADropWritesTheSameFilesInEitherLanguage) {
     EXPECT_EQ(loopLines[1].rfind("Loop found: ", 0), 0u) << loopLines[1];
 }
 
-TEST_F(Win32WindowTest, ResizingKeepsThePanelAndGivesTheRestToTheList) {
-    RECT frame{0, 0, 700, 500};
+TEST_F(Win32WindowTest, ResizingKeepsThePanelAndThePictureAndGivesTheRestToTheList) {
+    RECT frame{0, 0, 700, 750};
     AdjustWindowRectEx(&frame, DWORD(GetWindowLongW(form->Handle(), GWL_STYLE)), FALSE, 0);
     SetWindowPos(form->Handle(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER);
@@ -228,6 +233,11 @@ TEST_F(Win32WindowTest, ResizingKeepsThePanelAndGivesTheRestToTheList) {
     EXPECT_EQ(list.top, 113);
     EXPECT_EQ(list.right, 700);
     EXPECT_EQ(list.bottom, 500);
+    const RECT picture = PlaceInParent(form->PICTURE->Handle());
+    EXPECT_EQ(picture.top, 500);
+    EXPECT_EQ(picture.right, 700);
+    EXPECT_EQ(picture.bottom, 750);
+    EXPECT_EQ(form->PICTURE->Drawing().width, 700);  // the picture follows the window
 }
 
 TEST_F(Win32WindowTest, SeveralFilesInOneDrop) {

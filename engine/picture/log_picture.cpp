@@ -1,0 +1,388 @@
+#include "engine/picture/log_picture.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "engine/formats/chip_models.h"
+#include "engine/formats/command_stream.h"
+#include "engine/formats/s98.h"
+#include "engine/formats/tick_clock.h"
+#include "engine/formats/vgm.h"
+#include "engine/support/inflate.h"
+#include "engine/support/text.h"
+
+namespace vemto {
+
+std::u16string_view ChipName(Chip chip) {
+    switch (chip) {
+        case Chip::Psg: return u"PSG";
+        case Chip::Dcsg: return u"DCSG";
+        case Chip::Opn: return u"OPN";
+        case Chip::Opn2: return u"OPN2";
+        case Chip::Opna: return u"OPNA";
+        case Chip::Opnb: return u"OPNB";
+        case Chip::Opm: return u"OPM";
+        case Chip::Opll: return u"OPLL";
+        case Chip::Opl: return u"OPL";
+        case Chip::Opl2: return u"OPL2";
+        case Chip::Opl3: return u"OPL3";
+        case Chip::Y8950: return u"Y8950";
+        case Chip::Opl4: return u"OPL4";
+        case Chip::Scc: return u"SCC";
+        case Chip::Unknown: break;
+    }
+    return u"?";
+}
+
+// ---- Rows ------------------------------------------------------------------
+
+size_t RowCollector::RowOf(RowKind kind, uint8_t instance, Chip chip, uint8_t channel) {
+    const uint32_t key = uint32_t(kind) << 16 | uint32_t(instance) << 8 | channel;
+    const auto [it, added] = rowIndex_.try_emplace(key, rows_.size());
+    if (added) {
+        rows_.push_back(PictureRow{kind, instance, chip, channel, namer_(kind, instance, chip, channel, context_), {}});
+        openNote_.emplace_back();
+    }
+    return it->second;
+}
+
+void RowCollector::Heard(const HeardChange& change, uint32_t ms) {
+    const size_t row = RowOf(RowKind::Channel, change.instance, change.chip, change.channel);
+    std::vector<PictureMark>& marks = rows_[row].marks;
+    std::optional<size_t>& open = openNote_[row];
+    if (!change.sound.sounding) {
+        if (open) marks[*open].endMs = ms;
+        open.reset();
+        return;
+    }
+    // A sounding channel whose pitch, timbre or level moved plays the same note on.
+    if (open && !change.attack) return;
+    if (open) marks[*open].endMs = ms;
+    open = marks.size();
+    marks.push_back(PictureMark{ms, ms, MarkKind::Note});
+}
+
+void RowCollector::Written(uint8_t instance, Chip chip, uint32_t ms) {
+    std::vector<PictureMark>& marks = rows_[RowOf(RowKind::Chip, instance, chip, 0)].marks;
+    // Writes in one run (a burst, or a stream of sample data) make one mark.
+    if (!marks.empty() && ms >= marks.back().startMs && ms <= marks.back().endMs + kWriteRunGapMs) {
+        marks.back().endMs = std::max(marks.back().endMs, ms);
+        return;
+    }
+    marks.push_back(PictureMark{ms, ms, MarkKind::Write});
+}
+
+std::vector<PictureRow> RowCollector::Finish(uint32_t endMs) {
+    for (size_t row = 0; row < rows_.size(); ++row) {
+        if (openNote_[row]) rows_[row].marks[*openNote_[row]].endMs = std::max(endMs, rows_[row].marks[*openNote_[row]].startMs);
+        openNote_[row].reset();
+    }
+    std::vector<PictureRow> rows = std::move(rows_);
+    // A channel that never sounded gets no row.
+    std::erase_if(rows, [](const PictureRow& row) { return row.marks.empty(); });
+    std::stable_sort(rows.begin(), rows.end(), [](const PictureRow& a, const PictureRow& b) {
+        return std::tuple(a.instance, a.kind, a.channel) < std::tuple(b.instance, b.kind, b.channel);
+    });
+    rows_.clear();
+    openNote_.clear();
+    rowIndex_.clear();
+    return rows;
+}
+
+namespace {
+
+// ---- Decoding --------------------------------------------------------------
+
+// A chip of the log: its kind and how many of that kind came before it.
+struct ChipOfLog {
+    Chip chip = Chip::Unknown;
+    int number = 0;     // 0 for the first of its kind
+    uint8_t command = 0;  // VGM commands of chips vemto does not know: the command byte
+};
+
+// Row names: the chip ("OPNA", "OPNA#2", "?b4" for a VGM command vemto does
+// not know) and, on channel rows, the channel's name from the chip's model.
+struct ChipNames {
+    std::vector<ChipOfLog> chips = std::vector<ChipOfLog>(256);
+
+    static std::u16string Name(RowKind kind, uint8_t instance, Chip, uint8_t channel, const void* context) {
+        const ChipOfLog& of = static_cast<const ChipNames*>(context)->chips[instance];
+        std::u16string name(ChipName(of.chip));
+        if (of.chip == Chip::Unknown && of.command != 0) {
+            const std::u16string hex = HexByteText(of.command);
+            name += hex;
+        }
+        if (of.number > 0) name += u"#" + DecimalText(of.number + 1);
+        const ChipModel* model = ModelOf(of.chip);
+        if (kind == RowKind::Channel && model != nullptr && model->name != nullptr) {
+            const std::string_view channelName = model->name(channel);
+            name += u' ';
+            name.append(channelName.begin(), channelName.end());
+        }
+        return name;
+    }
+};
+
+// Feeds every write of a log to the channel tracker and the rows.
+class RowDecoder {
+public:
+    explicit RowDecoder(TickClock clock) : clock_(clock), tracker_(clock), rows_(&ChipNames::Name, &names_) {}
+
+    ChipNames& Names() { return names_; }
+
+    void ChipWrite(uint8_t instance, Chip chip, uint8_t port, uint8_t reg, uint8_t data, size_t at) {
+        tracker_.Advance(ticks_);
+        TakeChanges();
+        if (tracker_.Write(uint32_t(at), ticks_, instance, chip, port, reg, data)) return;
+        // A driver rewrites its timers on every interrupt: they are no music.
+        const RegisterRule rule = TimerRegisterRule(chip, port, reg);
+        if (rule.timer && rule.musicBits == 0) return;
+        rows_.Written(instance, chip, clock_.Ms(ticks_));
+    }
+    void OtherWrite(uint8_t instance) { rows_.Written(instance, Chip::Unknown, clock_.Ms(ticks_)); }
+    void Wait(uint32_t ticks) { ticks_ += ticks; }
+
+    LogRows Finish() {
+        tracker_.Advance(ticks_, true);
+        TakeChanges();
+        const uint32_t endMs = clock_.Ms(ticks_);
+        return LogRows{endMs, rows_.Finish(endMs)};
+    }
+
+private:
+    void TakeChanges() {
+        for (const HeardChange& change : tracker_.Changes()) rows_.Heard(change, clock_.Ms(change.ticks));
+    }
+
+    TickClock clock_;
+    ChannelTracker tracker_;
+    ChipNames names_;
+    RowCollector rows_;
+    uint32_t ticks_ = 0;
+};
+
+struct S98RowVisitor {
+    RowDecoder& decoder;
+    std::span<const Chip> chips;
+
+    void OnWrite(size_t at, uint8_t command, uint8_t reg, uint8_t data) {
+        const uint8_t device = command / 2;
+        decoder.ChipWrite(device, chips[device], command & 1, reg, data, at);
+    }
+    void OnTicks(uint32_t ticks) { decoder.Wait(ticks); }
+    void OnUnknown(uint8_t) {}
+};
+
+std::optional<LogRows> ReadS98Rows(std::span<const uint8_t> bytes) {
+    // The image readers take a writable span; these calls only read it.
+    const S98Image image{std::span<uint8_t>(const_cast<uint8_t*>(bytes.data()), bytes.size()), int32_t(bytes.size())};
+    if (bytes.size() > size_t(kMaxInflatedBytes) || CheckS98ImageForAnyDevices(image)) return std::nullopt;
+    const uint32_t numerator = ReadHeaderField(image, S98Field::TimerNumerator).value_or(0);
+    const uint32_t denominator = ReadHeaderField(image, S98Field::TimerDenominator).value_or(0);
+    const uint32_t dump = ReadHeaderField(image, S98Field::DumpDataOffset).value_or(0);
+    const std::vector<Chip> chips = ReadS98Chips(image);
+    RowDecoder decoder(TickClock(numerator == 0 ? 10 : numerator, denominator == 0 ? 1000 : denominator));
+    std::vector<int> seen(16, 0);
+    for (size_t device = 0; device < chips.size(); ++device) {
+        decoder.Names().chips[device] = ChipOfLog{chips[device], seen[size_t(chips[device])]++, 0};
+    }
+    S98RowVisitor visitor{decoder, chips};
+    WalkCommandStream(bytes, dump, visitor, uint8_t(2 * chips.size()));
+    return decoder.Finish();
+}
+
+// VGM chips: instance 2 × kind + (second chip); commands of chips vemto does
+// not know: 32 + their command byte's distance from 0x30.
+constexpr uint8_t kFirstOtherInstance = 32;
+
+struct VgmRowVisitor {
+    RowDecoder& decoder;
+
+    static bool SecondChip(uint8_t source) {
+        return source == 0x30 || ((source & 0xF0) == 0xA0 && source != 0xA0);
+    }
+    void OnChipWrite(size_t at, uint8_t source, Chip chip, uint8_t port, uint8_t reg, uint8_t data) {
+        const bool second = SecondChip(source);
+        const uint8_t instance = uint8_t(2 * uint8_t(chip) + (second ? 1 : 0));
+        ChipOfLog& named = decoder.Names().chips[instance];
+        named.chip = chip;
+        named.number = second ? 1 : 0;
+        decoder.ChipWrite(instance, chip, port, reg, data, at);
+    }
+    void OnCommand(size_t, std::span<const uint8_t> bytes) {
+        if (bytes.empty() || bytes[0] < 0x30) return;
+        const uint8_t instance = uint8_t(kFirstOtherInstance + (bytes[0] - 0x30));
+        decoder.Names().chips[instance] = ChipOfLog{Chip::Unknown, 0, bytes[0]};
+        decoder.OtherWrite(instance);
+    }
+    void OnWait(uint32_t samples) { decoder.Wait(samples); }
+    void OnUnknown(uint8_t) {}
+};
+
+std::optional<LogRows> ReadVgmRows(std::span<const uint8_t> bytes) {
+    const std::optional<VgmLayout> layout = ReadVgmLayout(bytes);
+    if (!layout) return std::nullopt;
+    RowDecoder decoder(TickClock(1, kVgmSampleRate));
+    VgmRowVisitor visitor{decoder};
+    WalkVgmStream(bytes, *layout, visitor);
+    return decoder.Finish();
+}
+
+// ---- The answer on the rows --------------------------------------------------
+
+// The marks of `marks` that reach into [from, to], with their times made
+// relative to `origin` and cut to the window; `starts` gets each one's uncut
+// relative start, by which the passes are compared.
+void MarksInWindow(const std::vector<PictureMark>& marks, int64_t from, int64_t to, int64_t origin,
+                   std::vector<SeamMark>& out, std::vector<int64_t>& starts) {
+    for (const PictureMark& mark : marks) {
+        if (int64_t(mark.startMs) > to) break;
+        if (int64_t(mark.endMs) < from) continue;
+        const int64_t start = std::max<int64_t>(mark.startMs, from) - origin;
+        const int64_t end = std::min<int64_t>(mark.endMs, to) - origin;
+        out.push_back(SeamMark{int32_t(start), int32_t(end), mark.kind, false});
+        starts.push_back(int64_t(mark.startMs) - origin);
+    }
+}
+
+// Marks each of `marks` that has a partner in `others` (same kind, starts
+// within the tolerance); returns how many agree.
+size_t MarkAgreement(std::vector<SeamMark>& marks, const std::vector<int64_t>& starts,
+                     const std::vector<SeamMark>& others, const std::vector<int64_t>& otherStarts) {
+    size_t agreeing = 0;
+    for (size_t i = 0; i < marks.size(); ++i) {
+        for (size_t j = 0; j < others.size(); ++j) {
+            if (others[j].kind != marks[i].kind) continue;
+            const int64_t distance = starts[i] - otherStarts[j];
+            if (distance >= -int64_t(kSeamToleranceMs) && distance <= int64_t(kSeamToleranceMs)) {
+                marks[i].agrees = true;
+                ++agreeing;
+                break;
+            }
+        }
+    }
+    return agreeing;
+}
+
+std::optional<PictureSeam> SeamOf(const std::vector<PictureRow>& rows, uint32_t atMs, uint32_t bodyMs,
+                                  uint32_t lengthMs) {
+    if (bodyMs == 0 || bodyMs > atMs) return std::nullopt;
+    PictureSeam seam;
+    seam.atMs = atMs;
+    seam.bodyMs = bodyMs;
+    seam.beforeMs = std::min(kSeamHalfMs, atMs - bodyMs);
+    seam.afterMs = lengthMs > atMs ? std::min(kSeamHalfMs, lengthMs - atMs) : 0;
+    const int64_t from = int64_t(atMs) - seam.beforeMs;
+    const int64_t to = int64_t(atMs) + seam.afterMs;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        SeamRow row{r, {}, {}};
+        std::vector<int64_t> laterStarts, earlierStarts;
+        MarksInWindow(rows[r].marks, from, to, atMs, row.later, laterStarts);
+        MarksInWindow(rows[r].marks, from - bodyMs, to - bodyMs, int64_t(atMs) - bodyMs, row.earlier, earlierStarts);
+        if (row.later.empty() && row.earlier.empty()) continue;
+        const size_t laterAgree = MarkAgreement(row.later, laterStarts, row.earlier, earlierStarts);
+        const size_t earlierAgree = MarkAgreement(row.earlier, earlierStarts, row.later, laterStarts);
+        seam.agreeing += laterAgree + earlierAgree;
+        seam.differing += row.later.size() - laterAgree + row.earlier.size() - earlierAgree;
+        seam.rows.push_back(std::move(row));
+    }
+    return seam;
+}
+
+void DrawLoop(LogPicture& picture, const PictureAnswer& answer) {
+    const uint32_t start = answer.startMs;
+    const uint32_t end = std::max(answer.endMs, start);
+    const uint32_t body = end - start;
+    picture.spans.push_back({SpanKind::Body, start, end, -1});
+    if (end < picture.lengthMs && body > 0) {
+        picture.spans.push_back({SpanKind::Replay, end, uint32_t(std::min<uint64_t>(uint64_t(end) + body, picture.lengthMs)), -1});
+    }
+    picture.moments.push_back({MomentKind::LoopStart, start});
+    picture.moments.push_back({MomentKind::Cut, end});
+    picture.seam = SeamOf(picture.rows, end, body, picture.lengthMs);
+}
+
+void DrawNoLoop(LogPicture& picture, const PictureAnswer& answer) {
+    switch (answer.reason) {
+        case NoLoopKind::NoRepetition:
+            picture.notes.push_back(NoteKind::NothingRepeats);
+            return;
+        case NoLoopKind::EndsInSilence:
+            picture.spans.push_back({SpanKind::Silence, answer.atMs, picture.lengthMs, -1});
+            picture.moments.push_back({MomentKind::SongEnds, answer.atMs});
+            return;
+        case NoLoopKind::PassIncomplete:
+            picture.spans.push_back({SpanKind::Repetition, answer.fromMs, picture.lengthMs, -1});
+            picture.moments.push_back({MomentKind::RepeatsFrom, answer.fromMs});
+            picture.moments.push_back({MomentKind::LogEnds, picture.lengthMs});
+            return;
+        case NoLoopKind::Breaks:
+            picture.spans.push_back({SpanKind::Repetition, answer.fromMs, std::max(answer.atMs, answer.fromMs), -1});
+            picture.moments.push_back({MomentKind::RepeatsFrom, answer.fromMs});
+            picture.moments.push_back({MomentKind::Breaks, answer.atMs});
+            picture.seam = SeamOf(picture.rows, answer.atMs, answer.bodyMs, picture.lengthMs);
+            return;
+    }
+}
+
+void DrawCandidates(LogPicture& picture, const PictureAnswer& answer) {
+    picture.candidates = answer.candidates;
+    if (answer.best && *answer.best < answer.candidates.size()) picture.best = answer.best;
+    for (size_t i = 0; i < answer.candidates.size(); ++i) {
+        const PictureCandidate& candidate = answer.candidates[i];
+        const uint64_t to = uint64_t(candidate.startMs) + candidate.bodyMs;
+        picture.spans.push_back({SpanKind::Candidate, candidate.startMs, uint32_t(std::min<uint64_t>(to, UINT32_MAX)), int(i)});
+    }
+    picture.moments.push_back({MomentKind::SearchStart, answer.searchStartMs});
+    if (answer.candidates.empty()) return;
+    const PictureCandidate& shown = answer.candidates[picture.best.value_or(0)];
+    const uint64_t at = uint64_t(shown.startMs) + shown.bodyMs;
+    if (at <= UINT32_MAX) picture.seam = SeamOf(picture.rows, uint32_t(at), shown.bodyMs, picture.lengthMs);
+}
+
+// The latest time the answer names, so that the axis reaches it.
+uint32_t LatestTime(const PictureAnswer& answer) {
+    uint64_t latest = std::max({answer.startMs, answer.endMs, answer.fromMs, answer.atMs, answer.searchStartMs});
+    for (const PictureCandidate& candidate : answer.candidates) {
+        latest = std::max<uint64_t>(latest, uint64_t(candidate.startMs) + candidate.bodyMs);
+    }
+    return uint32_t(std::min<uint64_t>(latest, UINT32_MAX));
+}
+
+}  // namespace
+
+std::optional<LogRows> ReadLogRows(std::span<const uint8_t> bytes) {
+    if (HasGzipMagic(bytes)) {
+        const InflatedBytes inflated = InflateGzip(bytes);
+        if (inflated.status != InflateStatus::Ok || !HasVgmMagic(inflated.bytes.Span())) return std::nullopt;
+        return ReadVgmRows(inflated.bytes.Span());
+    }
+    if (HasVgmMagic(bytes)) return ReadVgmRows(bytes);
+    return ReadS98Rows(bytes);
+}
+
+LogPicture PictureOfRows(LogRows rows, const PictureAnswer& answer) {
+    LogPicture picture;
+    picture.answer = answer.kind;
+    picture.rows = std::move(rows.rows);
+    picture.lengthMs = std::max(rows.lengthMs, answer.kind == AnswerKind::Refused ? 0 : LatestTime(answer));
+    switch (answer.kind) {
+        case AnswerKind::Loop: DrawLoop(picture, answer); break;
+        case AnswerKind::NoLoop: DrawNoLoop(picture, answer); break;
+        case AnswerKind::Candidates: DrawCandidates(picture, answer); break;
+        case AnswerKind::Refused: picture.notes.push_back(NoteKind::Refused); break;
+    }
+    return picture;
+}
+
+LogPicture BuildLogPicture(std::span<const uint8_t> bytes, const PictureAnswer& answer) {
+    std::optional<LogRows> rows = ReadLogRows(bytes);
+    const bool readable = rows.has_value();
+    const bool silent = readable && rows->rows.empty();
+    LogPicture picture = PictureOfRows(rows ? std::move(*rows) : LogRows{}, answer);
+    if (!readable) picture.notes.push_back(NoteKind::Unreadable);
+    if (silent) picture.notes.push_back(NoteKind::Silent);
+    return picture;
+}
+
+}  // namespace vemto

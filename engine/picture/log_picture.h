@@ -1,0 +1,223 @@
+#pragma once
+// A picture of a log and of what vemto answered about it, as plain data: the
+// whole log on a time axis with one row per channel that sounds (or per chip
+// that vemto has no model of), a mark for every note or write, and on top of
+// them the loop start, the cut, the body and its replay, or for a log with no
+// loop the repetition and where it broke or the music ended. A close-up of the
+// seam lays the seconds around the cut over the same seconds one body earlier,
+// so that a note more or less at the loop point shows.
+//
+// The picture holds times and kinds only. Its words are chosen by the window
+// logic (window/picture_view.h), which also lays it out for every face and for
+// the SVG writer.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/formats/chips.h"
+#include "engine/writes/channel_tracker.h"
+
+namespace vemto {
+
+// What vemto answered about the log, in milliseconds from its start.
+enum class AnswerKind : uint8_t {
+    Loop,        // a loop was found: startMs .. endMs is the first pass
+    NoLoop,      // none: `reason` says why, with its times
+    Candidates,  // the ordinary search's rated candidates (-v)
+    Refused,     // the file was refused or could not be searched
+};
+
+// Why a log has no loop (the line vemto prints says the same).
+enum class NoLoopKind : uint8_t {
+    NoRepetition,    // nothing repeats for a body of a second or more
+    EndsInSilence,   // the song ends at atMs and the log is silent after it
+    PassIncomplete,  // the music repeats from fromMs, but the log ends before one pass is complete
+    Breaks,          // the repetition from fromMs breaks at atMs, other writes follow
+};
+
+struct PictureCandidate {
+    uint32_t startMs = 0;  // where the candidate's loop starts
+    uint32_t bodyMs = 0;   // its body: the search's start point lies one body later
+    uint32_t matchMs = 0;  // how long the music after it matches
+};
+
+struct PictureAnswer {
+    AnswerKind kind = AnswerKind::Refused;
+    // Loop: the first pass, from its first write to the cut.
+    uint32_t startMs = 0;
+    uint32_t endMs = 0;
+    // NoLoop: the reason and its times; bodyMs, when known (not 0), lets the
+    // picture lay the music at atMs over the music one body earlier.
+    NoLoopKind reason = NoLoopKind::NoRepetition;
+    uint32_t fromMs = 0;
+    uint32_t atMs = 0;
+    uint32_t bodyMs = 0;
+    // Candidates: each rated candidate, the search's start point, and which
+    // candidate matches longest (its seam is the one shown).
+    std::vector<PictureCandidate> candidates;
+    uint32_t searchStartMs = 0;
+    std::optional<size_t> best;
+};
+
+// A mark on a row: a note from its key-on to its key-off (or the log's end),
+// or a chip write (a run of writes closer than kWriteRunGapMs is one mark).
+enum class MarkKind : uint8_t { Note, Write };
+
+inline constexpr uint32_t kWriteRunGapMs = 2;
+
+struct PictureMark {
+    uint32_t startMs = 0;
+    uint32_t endMs = 0;  // a write or a note cut at once: endMs == startMs
+    MarkKind kind = MarkKind::Note;
+};
+
+// A row: one channel a chip model follows, or one chip whose writes are
+// marked as they come (a chip without a model, and the writes of a modelled
+// chip that its model does not follow, such as sample data).
+enum class RowKind : uint8_t { Channel, Chip };
+
+struct PictureRow {
+    RowKind kind = RowKind::Chip;
+    uint8_t instance = 0;  // the chip: its S98 device, or its VGM kind and whether first or second
+    Chip chip = Chip::Unknown;
+    uint8_t channel = 0;   // Channel rows
+    std::u16string name;   // "OPNA FM1", "OPN2#2 DAC …", "OPLL": chip and channel names, no words
+    std::vector<PictureMark> marks;  // in time order
+};
+
+// A stretch of the time axis with a meaning.
+enum class SpanKind : uint8_t {
+    Body,        // the first pass: loop start to cut
+    Replay,      // after the cut, the stretch that plays the body again
+    Repetition,  // no loop: the music that repeats (from fromMs)
+    Silence,     // no loop: after the song's end, the silent log
+    Candidate,   // -v: a candidate's loop start to the search's start point
+};
+
+struct PictureSpan {
+    SpanKind kind = SpanKind::Body;
+    uint32_t fromMs = 0;
+    uint32_t toMs = 0;
+    int candidate = -1;  // Candidate: its index in the answer
+};
+
+// A moment marked across every row, each with its label.
+enum class MomentKind : uint8_t {
+    LoopStart,    // the first pass begins
+    Cut,          // the second pass begins: the loop file ends here
+    RepeatsFrom,  // no loop: the repetition begins
+    Breaks,       // no loop: the repetition breaks
+    SongEnds,     // no loop: the music ends, silence follows
+    LogEnds,      // no loop: the log ends before a pass is complete
+    SearchStart,  // -v: the start point the candidates loop back from
+};
+
+struct PictureMoment {
+    MomentKind kind = MomentKind::LoopStart;
+    uint32_t ms = 0;
+};
+
+// A line of text about the whole picture, where no moment says it.
+enum class NoteKind : uint8_t {
+    NothingRepeats,  // no loop, no repetition to show
+    Refused,         // the answer was a refusal
+    Unreadable,      // the log's bytes could not be read as S98 or VGM
+    Silent,          // the log has no writes to draw
+};
+
+// The close-up of the seam: marks within kSeamHalfMs of the seam (the cut, or
+// where a repetition broke) and the marks one body earlier, moved on by the
+// body, row by row. A mark agrees when the other pass has a mark of the same
+// kind on the same row that starts within kSeamToleranceMs of it.
+inline constexpr uint32_t kSeamHalfMs = 2000;
+inline constexpr uint32_t kSeamToleranceMs = 10;
+
+struct SeamMark {
+    int32_t startMs = 0;  // relative to the seam: -kSeamHalfMs .. +kSeamHalfMs
+    int32_t endMs = 0;
+    MarkKind kind = MarkKind::Note;
+    bool agrees = false;
+};
+
+struct SeamRow {
+    size_t row = 0;                 // index into LogPicture::rows
+    std::vector<SeamMark> earlier;  // the pass before, moved on by one body
+    std::vector<SeamMark> later;    // around the seam itself
+};
+
+struct PictureSeam {
+    uint32_t atMs = 0;    // the seam: the cut, or where the repetition broke
+    uint32_t bodyMs = 0;  // the earlier pass lies this much before
+    uint32_t beforeMs = 0;  // how far the close-up reaches either side (the log's bounds cut it)
+    uint32_t afterMs = 0;
+    std::vector<SeamRow> rows;  // rows with a mark in either pass, in row order
+    size_t agreeing = 0;  // marks of both passes that agree
+    size_t differing = 0; // marks that do not
+};
+
+struct LogPicture {
+    AnswerKind answer = AnswerKind::Refused;
+    uint32_t lengthMs = 0;  // the log's length: its last wait included
+    std::vector<PictureRow> rows;
+    std::vector<PictureSpan> spans;
+    std::vector<PictureMoment> moments;
+    std::vector<NoteKind> notes;
+    std::optional<PictureSeam> seam;
+    std::vector<PictureCandidate> candidates;  // -v, as answered
+    std::optional<size_t> best;
+};
+
+// The rows of a log: what each channel played and each chip was written.
+// Collects the channel tracker's changes into notes and chip writes into
+// marks; exposed so that tests can feed it changes of their own.
+class RowCollector {
+public:
+    // Names a row when it is first met: chip and channel names, no words.
+    using RowNamer = std::u16string (*)(RowKind kind, uint8_t instance, Chip chip, uint8_t channel, const void* context);
+    RowCollector(RowNamer namer, const void* context) : namer_(namer), context_(context) {}
+
+    // A change the tracker told at the end of a moment, at `ms`. A note starts
+    // at an attack or where a silent channel starts to sound; it ends where the
+    // channel falls silent, or at the next note.
+    void Heard(const HeardChange& change, uint32_t ms);
+    // A write that is marked as it comes (not followed by a chip model).
+    void Written(uint8_t instance, Chip chip, uint32_t ms);
+    // Ends the notes still sounding at `endMs` and returns the rows: channel
+    // rows by chip and channel, each chip's own row after its channels.
+    std::vector<PictureRow> Finish(uint32_t endMs);
+
+private:
+    size_t RowOf(RowKind kind, uint8_t instance, Chip chip, uint8_t channel);
+    RowNamer namer_;
+    const void* context_;
+    std::vector<PictureRow> rows_;
+    std::vector<std::optional<size_t>> openNote_;  // by row: the note still sounding
+    std::unordered_map<uint32_t, size_t> rowIndex_;  // by kind, instance and channel
+};
+
+// The short name of a chip kind: "OPNA", "PSG", "?" for an unknown one.
+std::u16string_view ChipName(Chip chip);
+
+// Decodes a log's bytes (S98, VGM, or VGZ: the kind told by the first bytes)
+// into its rows and length. Nothing when they are none of these.
+struct LogRows {
+    uint32_t lengthMs = 0;
+    std::vector<PictureRow> rows;
+};
+std::optional<LogRows> ReadLogRows(std::span<const uint8_t> bytes);
+
+// The picture of `rows` with `answer` drawn on them.
+LogPicture PictureOfRows(LogRows rows, const PictureAnswer& answer);
+
+// The picture of the log in `bytes`: ReadLogRows, then PictureOfRows; a log
+// that cannot be read gives the answer's marks on no rows, with the
+// Unreadable note.
+LogPicture BuildLogPicture(std::span<const uint8_t> bytes, const PictureAnswer& answer);
+
+}  // namespace vemto

@@ -1,0 +1,57 @@
+// picture_window.exe FILE...: the vemto window with -a ticked, the files
+// handled as a drop, and the loop picture of the last one under the list. For
+// the README's screenshots, until a drop shows its picture by itself.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/support/language.h"
+#include "tools/picture_window_answer.h"
+#include "win32/vemto_main.h"
+#include "window/picture_view.h"
+#include "window/start_language.h"
+#include "window/window_texts.h"
+
+namespace {
+
+class Paths final : public vemto::DroppedFiles {
+public:
+    explicit Paths(std::vector<std::u16string> paths) : paths_(std::move(paths)) {}
+    int32_t Count() const override { return int32_t(paths_.size()); }
+    std::u16string PathAt(int32_t index) const override { return paths_[size_t(index)]; }
+
+private:
+    std::vector<std::u16string> paths_;
+};
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    vemto::SetLanguage(vemto::StartLanguage());
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::u16string> files;
+    for (int i = 1; arguments != nullptr && i < count; ++i) {
+        files.emplace_back(arguments[i], arguments[i] + wcslen(arguments[i]));
+    }
+    LocalFree(arguments);
+    const std::u16string title(vemto::window_texts::kTitle);
+    TVEMTO_MAIN form(instance, std::wstring(title.begin(), title.end()));
+    // Clicked as a user does, so that the boxes -a leaves out are greyed.
+    if (SendMessageW(form.C_a, BM_GETCHECK, 0, 0) != BST_CHECKED) SendMessageW(form.C_a, BM_CLICK, 0, 0);
+    ShowWindow(form.Handle(), SW_SHOWNORMAL);
+    UpdateWindow(form.Handle());
+    if (!files.empty()) {
+        vemto::FindLoopsInFiles(form, Paths(files));
+        form.ShowPicture(vemto::PictureOfFile(files.back(), vemto::tools::AutomaticAnswer(files.back())));
+    }
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (IsDialogMessageW(form.Handle(), &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
