@@ -52,18 +52,18 @@ inline PictureAnswer AutomaticAnswer(std::u16string_view path) {
         const auto sound = DecodeVgmSoundWrites(bytes, *layout, nullptr);
         if (!sound) return {};
         const TickClock clock(1, kVgmSampleRate);
-        return AnswerOf(FindLoop(sound->Writes(), sound->endTicks, clock), sound->Writes(), clock);
+        return AnswerOf(FindLoop(sound->Writes(), sound->endTicks, sound->soundEndTicks, clock), sound->Writes(), clock);
     }
     const S98Image image{bytes, int32_t(bytes.size())};
     if (CheckS98ImageForAnyDevices(image)) return {};
     const uint32_t numerator = ReadHeaderField(image, S98Field::TimerNumerator).value_or(0);
     const uint32_t denominator = ReadHeaderField(image, S98Field::TimerDenominator).value_or(0);
     const std::vector<Chip> chips = ReadS98Chips(image);
-    const auto sound =
-        DecodeSoundWrites(bytes, ReadHeaderField(image, S98Field::DumpDataOffset).value_or(0), chips, nullptr);
-    if (!sound) return {};
     const TickClock clock(numerator == 0 ? 10 : numerator, denominator == 0 ? 1000 : denominator);
-    return AnswerOf(FindLoop(sound->Writes(), sound->endTicks, clock), sound->Writes(), clock);
+    const auto sound =
+        DecodeSoundWrites(bytes, ReadHeaderField(image, S98Field::DumpDataOffset).value_or(0), chips, clock, nullptr);
+    if (!sound) return {};
+    return AnswerOf(FindLoop(sound->Writes(), sound->endTicks, sound->soundEndTicks, clock), sound->Writes(), clock);
 }
 
 }  // namespace vemto::tools
