@@ -12,11 +12,13 @@ namespace {
 
 // Where to look for the second pass: this long before the end of the music.
 // The nearest anchor may lie in a fade-out; a farther one lies in the repetition.
-// The farthest lie past kMaximumTailMs, so that two whole passes followed by
-// that much other music are found, and close enough together there that a
-// second pass of the shortest body holds one of them.
-constexpr std::array<uint32_t, 14> kAnchorsMs = {250,   500,   1000,  2000,  4000,  8000,  12000,
-                                                 16000, 20000, 20500, 21000, 22000, 24000, 28000};
+// They lie at most 1 s apart up to past kMaximumTailMs, so that a repetition
+// of a second or more always holds one, even when that much other music follows.
+constexpr auto kAnchorsMs = [] {
+    std::array<uint32_t, 30> anchors{250, 500, 1000, 1500};
+    for (size_t i = 4; i < anchors.size(); ++i) anchors[i] = uint32_t(i - 2) * 1000;  // 2 s … 27 s
+    return anchors;
+}();
 // Periods tried per anchor: those whose runs end at the anchor match furthest back.
 constexpr size_t kPeriodsPerAnchor = 8;
 

@@ -139,6 +139,7 @@ private:
         bool keyed = false;
         int semitone = 24;
         int instrument = -1;  // as last written
+        int written = -1;     // the volume as last written
         int volume = 0;
         int endsAt = -1;      // the tick of the score at which the note ends
     };
@@ -179,8 +180,9 @@ private:
         ch.endsAt = note.start + note.length;
         if (note.channel < kOpllChannels) {
             const int c = note.channel;
-            if (!Has(Habit::InstrumentOnce) || ch.instrument != note.instrument || ch.volume != note.volume) {
+            if (!Has(Habit::InstrumentOnce) || ch.instrument != note.instrument || ch.written != note.volume) {
                 ch.instrument = note.instrument;
+                ch.written = note.volume;
                 WriteVolume(c);
             }
             WritePitch(c, ch.semitone, 0, true);
