@@ -24,6 +24,7 @@ ChannelTracker::ChannelTracker(TickClock clock)
 ChannelTracker::~ChannelTracker() = default;
 
 ChannelTracker::Instance& ChannelTracker::InstanceOf(uint8_t instance, Chip chip) {
+    if (last_ != nullptr && last_->id == instance && last_->chip == chip) [[likely]] return *last_;
     std::unique_ptr<Instance>& slot = instances_[instance];
     if (!slot || slot->chip != chip) {
         // A chip met for the first time (or, in a damaged log, another kind under the same id) starts silent.
@@ -36,6 +37,7 @@ ChannelTracker::Instance& ChannelTracker::InstanceOf(uint8_t instance, Chip chip
         slot->model = ModelOf(chip);
         std::erase_if(touchedInstances_, [&](const Instance* i) { return i->id == instance; });
     }
+    last_ = slot.get();
     return *slot;
 }
 

@@ -63,6 +63,7 @@ private:
     uint32_t gapTicks_;
     uint32_t spanTicks_;
     std::vector<std::unique_ptr<Instance>> instances_;  // by instance id, made on first write
+    Instance* last_ = nullptr;                          // the one the last write went to
     std::vector<Instance*> touchedInstances_;           // in the moment under way
     bool inMoment_ = false;
     uint32_t momentOffset_ = 0;

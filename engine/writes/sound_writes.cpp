@@ -103,10 +103,14 @@ struct Collector {
         ++count;
     }
     // Ends the moment under way when the time has moved on, and adds its changes.
+    // Writes at the tick of the last one belong to its moment: nothing to ask.
     void Advance(bool atEnd = false) {
+        if (ticks == advancedAt && !atEnd) return;
+        advancedAt = ticks;
         tracker.Advance(ticks, atEnd);
         for (const HeardChange& change : tracker.Changes()) Add(change.offset, change.ticks, HeardSymbol(change));
     }
+    uint32_t advancedAt = 0;
     // Inlined into the walk: it runs once for every write of a log.
     [[gnu::always_inline]] void OnChipWrite(size_t at, uint8_t source, uint8_t instance, Chip chip, uint8_t port,
                                             uint8_t reg, uint8_t data) {
