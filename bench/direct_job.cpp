@@ -13,7 +13,7 @@
 #include "engine/search/event_table.h"
 #include "engine/search/search_job.h"
 #include "engine/support/text.h"
-#include "engine/support/texts.h"
+#include "engine/support/language.h"
 #include "tests/support/direct_scan.h"
 
 namespace {
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     testing::DirectScan(std::span<const PitchEvent>(table), start, end, [&](int32_t j) {
         const std::u16string name = path + u"." + DecimalText(number++, 4) + u".s98";
         if (WriteLoopingFile(name, loaded.image, cut, table[size_t(j)].offset, tag)) {
-            lines.Append(texts::Say(texts::kCandidateWritten, {FileNamePart(name)}));
+            lines.Append(Say(Message::CandidateWritten, {FileNamePart(name)}));
         }
     });
     std::cout << "-> " << number << '\n';

@@ -5,7 +5,7 @@
 
 #include "engine/automatic/auto_loop_job.h"
 #include "engine/support/text.h"
-#include "engine/support/texts.h"
+#include "engine/support/language.h"
 #include "window/form_layout.h"
 #include "window/window_texts.h"
 
@@ -61,7 +61,7 @@ SettingsOrRefusal ReadSearchSettings(const WindowControls& controls) {
     int32_t channel = NoChannelFilter;
     if (controls.IsTicked(OptionBox::Start)) {
         start = ConvertFieldText(controls.FieldText(OptionField::Start), kDefaultStartSeconds);
-        if (start == 0) return Refusal(std::u16string(Tr(window_texts::kStartRefused)));
+        if (start == 0) return Refusal(std::u16string(Tr(Message::StartRefused)));
     }
     if (controls.IsTicked(OptionBox::Length)) {
         length = ConvertFieldText(controls.FieldText(OptionField::Length), kDefaultLengthSeconds);
@@ -69,13 +69,13 @@ SettingsOrRefusal ReadSearchSettings(const WindowControls& controls) {
     if (controls.IsTicked(OptionBox::Channel)) {
         const std::u16string typed = controls.FieldText(OptionField::Channel);
         channel = ConvertFieldText(typed, kDefaultChannel);
-        if (channel < 0 || channel > kLastChannel) return Refusal(Format(Tr(window_texts::kChannelRefused), {typed}));
+        if (channel < 0 || channel > kLastChannel) return Refusal(Format(Tr(Message::ChannelRefused), {typed}));
     }
     const bool log = controls.IsTicked(OptionBox::Log);
     // Seconds whose milliseconds overflow 32 bits cannot be searched for.
     const auto startMs = SecondsToMs(start);
     const auto windowMs = SecondsToMs(length);
-    if (!startMs || !windowMs) return Refusal(texts::Say(texts::kBadSearchTime));
+    if (!startMs || !windowMs) return Refusal(Say(Message::BadSearchTime));
     return {SearchSettings{*startMs, *windowMs, channel, log, controls.IsTicked(OptionBox::Rate)}, {}};
 }
 
@@ -172,7 +172,7 @@ DropReport FindLoopsInFiles(WindowControls& controls, const DroppedFiles& files)
 
 DropReport OnDropFiles(WindowControls& controls, const DroppedFiles& files) {
     if (!AnyBoxTicked(controls)) {
-        controls.ShowRefusal(Tr(window_texts::kNoOptionTicked), Tr(window_texts::kErrorCaption));
+        controls.ShowRefusal(Tr(Message::NoOptionTicked), Tr(Message::ErrorCaption));
         return DropReport{true, 0, 0};
     }
     if (controls.IsTicked(OptionBox::Auto)) return FindLoopsInFiles(controls, files);

@@ -11,7 +11,7 @@
 #include "engine/support/c_buffer.h"
 #include "engine/support/inflate.h"
 #include "engine/support/text.h"
-#include "engine/support/texts.h"
+#include "engine/support/language.h"
 #include "engine/writes/sound_writes.h"
 
 namespace vemto {
@@ -40,7 +40,7 @@ bool WriteLogOfPitchWrites(const LoadedS98& loaded, std::u16string_view inputPat
 }
 
 std::u16string LoopLine(uint32_t startMs, uint32_t endMs, std::u16string_view name) {
-    return texts::Say(texts::kLoopFound,
+    return Say(Message::LoopFound,
                       {ClockText(startMs), ClockText(endMs), ClockText(endMs - startMs), FileNamePart(name)});
 }
 
@@ -48,7 +48,7 @@ std::u16string LoopLine(uint32_t startMs, uint32_t endMs, std::u16string_view na
 
 namespace {
 
-SearchResult Refuse(std::u16string_view id) { return {texts::Say(id), false}; }
+SearchResult Refuse(Message message) { return {Say(message), false}; }
 
 // The log of a VGM: every compared write with its time, offset and first three bytes.
 bool WriteLogOfVgmWrites(std::span<const uint8_t> bytes, std::span<const SoundWrite> writes, TickClock clock,
@@ -69,15 +69,15 @@ bool WriteLogOfVgmWrites(std::span<const uint8_t> bytes, std::span<const SoundWr
 std::u16string NoLoopLine(const LoopSearch& search) {
     switch (search.reason) {
         case NoLoopReason::EndsInSilence:
-            return texts::Say(texts::kEndsInSilence, {ClockText(search.atMs)});
+            return Say(Message::EndsInSilence, {ClockText(search.atMs)});
         case NoLoopReason::PassIncomplete:
-            return texts::Say(texts::kPassIncomplete, {ClockText(search.fromMs)});
+            return Say(Message::PassIncomplete, {ClockText(search.fromMs)});
         case NoLoopReason::Breaks:
-            return texts::Say(texts::kBreaks, {ClockText(search.fromMs), ClockText(search.atMs)});
+            return Say(Message::Breaks, {ClockText(search.fromMs), ClockText(search.atMs)});
         case NoLoopReason::NoRepetition:
             break;
     }
-    return texts::Say(texts::kNoRepetition);
+    return Say(Message::NoRepetition);
 }
 
 enum class Written { Yes, No, FailedCheck };
@@ -90,10 +90,10 @@ SearchResult FindAndWriteLoop(std::span<const SoundWrite> writes, uint32_t endTi
                               std::u16string_view outputBase, std::u16string_view suffix, ResultList& results,
                               WriteLoopFile&& writeLoopFile) {
     const LoopSearch search = FindLoop(writes, endTicks, clock);
-    if (search.outcome == LoopOutcome::OutOfMemory) return Refuse(texts::kOutOfMemory);
+    if (search.outcome == LoopOutcome::OutOfMemory) return Refuse(Message::OutOfMemory);
     if (search.outcome != LoopOutcome::Found) {
         results.Append(NoLoopLine(search));
-        return {texts::Say(texts::kNoLoop), true};
+        return {Say(Message::NoLoop), true};
     }
     const SoundWrite& first = writes[search.loop.start];
     const SoundWrite& second = writes[search.loop.start + search.loop.period];
@@ -101,11 +101,11 @@ SearchResult FindAndWriteLoop(std::span<const SoundWrite> writes, uint32_t endTi
     results.Append(LoopLine(clock.Ms(first.ticks), clock.Ms(second.ticks), name));
     const LoopCut cut{second.offset, first.offset, search.loop.timing};
     switch (writeLoopFile(name, cut, second.ticks - first.ticks, second.ticks)) {
-        case Written::Yes: return {texts::Say(texts::kLoopWritten), true};
-        case Written::FailedCheck: return {texts::Say(texts::kCheckFailed, {FileNamePart(name)}), false};
+        case Written::Yes: return {Say(Message::LoopWritten), true};
+        case Written::FailedCheck: return {Say(Message::CheckFailed, {FileNamePart(name)}), false};
         case Written::No: break;
     }
-    return {texts::Say(texts::kCannotWrite, {FileNamePart(name)}), false};
+    return {Say(Message::CannotWrite, {FileNamePart(name)}), false};
 }
 
 // Writes a loop file with `write(check)`, which the file must pass before it
@@ -127,9 +127,9 @@ Written WriteChecked(Write&& write, const Check& check, const LoopCut& cut, CBuf
 SearchResult FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputPath, std::u16string_view outputBase,
                          bool writeLog, ResultList& results) {
     const std::optional<VgmLayout> layout = ReadVgmLayout(bytes);
-    if (!layout) return Refuse(texts::kNotVgm);
+    if (!layout) return Refuse(Message::NotVgm);
     std::optional<SoundWriteTable> sound = DecodeVgmSoundWrites(bytes, *layout, &results);
-    if (!sound) return Refuse(texts::kOutOfMemory);
+    if (!sound) return Refuse(Message::OutOfMemory);
     const std::span<const SoundWrite> writes = sound->Writes();
     const TickClock clock(1, kVgmSampleRate);
     const VgmLoopFileCheck check(bytes, *layout);
@@ -143,10 +143,10 @@ SearchResult FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputPath
                 },
                 check, cut, sound->writes);
         });
-    if (result.text == Tr(texts::kOutOfMemory)) return result;
+    if (result.text == Tr(Message::OutOfMemory)) return result;
     // The loop file's check decoded the same stream into this table's memory:
     // the entries it rewrote hold the same writes.
-    if (writeLog && !WriteLogOfVgmWrites(bytes, writes, clock, inputPath)) return Refuse(texts::kOutOfMemory);
+    if (writeLog && !WriteLogOfVgmWrites(bytes, writes, clock, inputPath)) return Refuse(Message::OutOfMemory);
     return result;
 }
 
@@ -154,7 +154,7 @@ SearchResult FindS98Loop(LoadedS98& loaded, std::u16string_view inputPath, std::
                          bool writeLog, ResultList& results) {
     const std::vector<Chip> chips = ReadS98Chips(loaded.image);
     std::optional<SoundWriteTable> sound = DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, &results);
-    if (!sound) return Refuse(texts::kOutOfMemory);
+    if (!sound) return Refuse(Message::OutOfMemory);
     const TickClock clock(loaded.numerator, loaded.denominator);
     const S98LoopFileCheck check(loaded.image.bytes, chips, clock);
     const SearchResult result = FindAndWriteLoop(
@@ -167,8 +167,8 @@ SearchResult FindS98Loop(LoadedS98& loaded, std::u16string_view inputPath, std::
                 },
                 check, cut, sound->writes);
         });
-    if (result.text == Tr(texts::kOutOfMemory)) return result;
-    if (writeLog && !WriteLogOfPitchWrites(loaded, inputPath)) return Refuse(texts::kOutOfMemory);
+    if (result.text == Tr(Message::OutOfMemory)) return result;
+    if (writeLog && !WriteLogOfPitchWrites(loaded, inputPath)) return Refuse(Message::OutOfMemory);
     return result;
 }
 
@@ -177,23 +177,23 @@ SearchResult FindS98Loop(LoadedS98& loaded, std::u16string_view inputPath, std::
 SearchResult RunAutoLoopSearch(std::u16string_view inputPath, std::u16string_view outputBase, bool writeLog,
                                ResultList& results) {
     LoadedS98 loaded;
-    if (const auto refusal = ReadInputFile(inputPath, loaded.file)) return Refuse(*refusal);
+    if (auto refusal = ReadInputFile(inputPath, loaded.file)) return {std::move(*refusal), false};
     // The kind is told by the first bytes: gzip (VGZ), VGM, else S98.
     if (HasGzipMagic(loaded.file.bytes.Span())) {
         InflatedBytes inflated = InflateGzip(loaded.file.bytes.Span());
         switch (inflated.status) {
             case InflateStatus::Ok: break;
-            case InflateStatus::TooLarge: return Refuse(texts::kInflatedTooLarge);
-            case InflateStatus::Broken: return Refuse(texts::kBrokenGzip);
-            case InflateStatus::OutOfMemory: return Refuse(texts::kOutOfMemory);
+            case InflateStatus::TooLarge: return Refuse(Message::InflatedTooLarge);
+            case InflateStatus::Broken: return Refuse(Message::BrokenGzip);
+            case InflateStatus::OutOfMemory: return Refuse(Message::OutOfMemory);
         }
         loaded.file.bytes = std::move(inflated.bytes);  // the compressed bytes are let go
-        if (!HasVgmMagic(loaded.file.bytes.Span())) return Refuse(texts::kNotVgm);
+        if (!HasVgmMagic(loaded.file.bytes.Span())) return Refuse(Message::NotVgm);
     }
     if (HasVgmMagic(loaded.file.bytes.Span())) {
         return FindVgmLoop(loaded.file.bytes.Span(), inputPath, outputBase, writeLog, results);
     }
-    if (const auto refusal = AcceptS98(loaded, S98Acceptance::AnyDevices)) return Refuse(*refusal);
+    if (auto refusal = AcceptS98(loaded, S98Acceptance::AnyDevices)) return {std::move(*refusal), false};
     return FindS98Loop(loaded, inputPath, outputBase, writeLog, results);
 }
 

@@ -11,7 +11,7 @@
 #include "engine/support/byte_reader.h"
 #include "engine/formats/s98.h"
 #include "engine/support/text.h"
-#include "engine/support/texts.h"
+#include "engine/support/language.h"
 
 namespace vemto {
 
@@ -89,12 +89,12 @@ public:
             return;
         }
         ++shown_;
-        results_.Append(texts::Say(texts::kUnknownCommand, {HexByteText(command)}));
+        results_.Append(Say(Message::UnknownCommand, {HexByteText(command)}));
     }
 
     void Finish() const {
         if (leftOut_ == 0) return;
-        results_.Append(texts::Say(texts::kMoreUnknownCommands, {DecimalText(int64_t(leftOut_))}));
+        results_.Append(Say(Message::MoreUnknownCommands, {DecimalText(int64_t(leftOut_))}));
     }
 
 private:

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/support/byte_reader.h"
-#include "engine/support/texts.h"
+#include "engine/support/language.h"
 
 namespace vemto {
 
@@ -50,13 +50,13 @@ namespace {
 std::optional<std::u16string_view> CheckHeader(const S98Image& image, uint32_t& devices) {
     devices = 0;
     if (image.size < 4 || image.bytes.size() < 4 || !std::equal(kMagic, kMagic + 3, image.bytes.begin())) {
-        return Tr(texts::kNotS98);
+        return Tr(Message::NotS98);
     }
     const uint8_t version = image.bytes[kVersionOffset];
-    if (version == '1') return image.size < kVersion1HeaderSize ? std::optional(Tr(texts::kNotS98)) : std::nullopt;
-    if (version != '3') return Tr(texts::kUnsupportedVersion);
+    if (version == '1') return image.size < kVersion1HeaderSize ? std::optional(Tr(Message::NotS98)) : std::nullopt;
+    if (version != '3') return Tr(Message::UnsupportedVersion);
     const auto count = ReadHeaderField(image, S98Field::DeviceCount);
-    if (image.size < kVersion3HeaderSize || !count) return Tr(texts::kNotS98);
+    if (image.size < kVersion3HeaderSize || !count) return Tr(Message::NotS98);
     devices = *count;
     return std::nullopt;
 }
@@ -67,10 +67,10 @@ std::optional<std::u16string_view> CheckS98Image(const S98Image& image) {
     uint32_t devices = 0;
     if (const auto refusal = CheckHeader(image, devices)) return refusal;
     if (devices == 0) return std::nullopt;
-    if (devices != 1) return Tr(texts::kWrongDevice);
+    if (devices != 1) return Tr(Message::WrongDevice);
     const auto type = ReadHeaderField(image, S98Field::FirstDeviceType);
-    if (image.size < kVersion3DeviceHeaderSize || !type) return Tr(texts::kNotS98);
-    if (!IsAcceptedDeviceType(*type)) return Tr(texts::kWrongDevice);
+    if (image.size < kVersion3DeviceHeaderSize || !type) return Tr(Message::NotS98);
+    if (!IsAcceptedDeviceType(*type)) return Tr(Message::WrongDevice);
     return std::nullopt;
 }
 
@@ -78,7 +78,7 @@ std::optional<std::u16string_view> CheckS98ImageForAnyDevices(const S98Image& im
     uint32_t devices = 0;
     if (const auto refusal = CheckHeader(image, devices)) return refusal;
     // The whole list lies inside the file.
-    if (uint64_t(kDeviceListOffset) + uint64_t(devices) * kDeviceEntrySize > image.bytes.size()) return Tr(texts::kNotS98);
+    if (uint64_t(kDeviceListOffset) + uint64_t(devices) * kDeviceEntrySize > image.bytes.size()) return Tr(Message::NotS98);
     return std::nullopt;
 }
 

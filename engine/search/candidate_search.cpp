@@ -6,7 +6,7 @@
 #include "engine/support/c_buffer.h"
 #include "engine/support/file_system.h"
 #include "engine/support/text.h"
-#include "engine/support/texts.h"
+#include "engine/support/language.h"
 
 namespace vemto {
 
@@ -63,7 +63,7 @@ public:
         const uint32_t target = table_[size_t(position)].offset;
         const std::u16string name = std::u16string(outputBase_) + u"." + DecimalText(number_, 4) + u".s98";
         if (WriteLoopingFile(name, image_, cut_, target, tag_)) {
-            results_.Append(texts::Say(texts::kCandidateWritten, {FileNamePart(name)}));
+            results_.Append(Say(Message::CandidateWritten, {FileNamePart(name)}));
             if (notes_ != nullptr) notes_->AfterCandidateLine(target, cut_, name);
         }
         ++number_;

@@ -8,7 +8,7 @@
 #include "engine/search/search_log.h"
 #include "engine/support/c_buffer.h"
 #include "engine/support/text.h"
-#include "engine/support/texts.h"
+#include "engine/support/language.h"
 #include "engine/writes/same_music.h"
 #include "engine/writes/sound_writes.h"
 
@@ -18,12 +18,15 @@ namespace {
 
 constexpr uint32_t kDefaultNumerator = 10;
 constexpr uint32_t kDefaultDenominator = 1000;
+// The result of a search given no start or no length: the digit alone, as
+// vemto has always shown it, in every language.
+constexpr std::u16string_view kNoSearchTimes = u"0";
 
-SearchResult Refuse(std::u16string_view id) { return {texts::Say(id), false}; }
+SearchResult Refuse(Message message) { return {Say(message), false}; }
 
 std::u16string FoundText(int32_t found) {
-    if (found == 0) return texts::Say(texts::kNoCandidate);
-    return texts::Say(texts::kCandidatesFound, {DecimalText(found)});
+    if (found == 0) return Say(Message::NoCandidate);
+    return Say(Message::CandidatesFound, {DecimalText(found)});
 }
 
 // -v: after each candidate line, where the loop starts, how long the body is,
@@ -42,7 +45,7 @@ public:
         const uint32_t loopMs = MsAt(earlier);
         const uint32_t matchMs = agreeing == 0 ? 0 : MsAt(later + agreeing - 1) - MsAt(later);
         results_.Append(
-            texts::Say(texts::kRating, {ClockText(loopMs), ClockText(MsAt(later) - loopMs), SecondsText(matchMs)}));
+            Say(Message::Rating, {ClockText(loopMs), ClockText(MsAt(later) - loopMs), SecondsText(matchMs)}));
         if (!best_ || matchMs > bestMs_) {
             best_ = std::u16string(fileName);
             bestMs_ = matchMs;
@@ -50,7 +53,7 @@ public:
     }
 
     void AppendBest() const {
-        if (best_) results_.Append(texts::Say(texts::kBestCandidate, {FileNamePart(*best_)}));
+        if (best_) results_.Append(Say(Message::BestCandidate, {FileNamePart(*best_)}));
     }
 
 private:
@@ -77,12 +80,12 @@ std::optional<std::u16string> ReadInputFile(std::u16string_view inputPath, FileC
         case ReadStatus::Ok:
             return std::nullopt;
         case ReadStatus::CannotOpen:
-            return texts::Say(texts::kCannotOpen, {FileNamePart(inputPath)});
+            return Say(Message::CannotOpen, {FileNamePart(inputPath)});
         case ReadStatus::TooLarge:
         case ReadStatus::OutOfMemory:
             break;
     }
-    return texts::Say(texts::kOutOfMemory);
+    return Say(Message::OutOfMemory);
 }
 
 std::optional<std::u16string> AcceptS98(LoadedS98& loaded, S98Acceptance acceptance) {
@@ -106,10 +109,10 @@ std::optional<std::u16string> LoadS98File(std::u16string_view inputPath, LoadedS
 
 SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view outputBase,
                            const SearchSettings& settings, ResultList& results) {
-    if (settings.startMs == 0 || settings.windowMs == 0) return Refuse(texts::kZero);
+    if (settings.startMs == 0 || settings.windowMs == 0) return {std::u16string(kNoSearchTimes), false};
 
     LoadedS98 loaded;
-    if (const auto refusal = LoadS98File(inputPath, loaded)) return Refuse(*refusal);
+    if (auto refusal = LoadS98File(inputPath, loaded)) return {std::move(*refusal), false};
     S98Image& image = loaded.image;
     const std::span<const uint8_t> stream =
         image.bytes.subspan(std::min<size_t>(loaded.dumpOffset, image.bytes.size()));
@@ -136,7 +139,7 @@ SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view ou
         foundStart = decoded.firstAtOrAfter;
     } else {
         count = CountPitchEvents(stream, settings.channel, results);
-        if (!entries.Allocate(size_t(count))) return Refuse(texts::kOutOfMemory);
+        if (!entries.Allocate(size_t(count))) return Refuse(Message::OutOfMemory);
         FillEventTable(image, loaded.dumpOffset, entries.Span(), loaded.numerator, loaded.denominator,
                        settings.channel);
     }
@@ -153,13 +156,13 @@ SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view ou
     }
     // The last entry never belongs to the window.
     if (endIndex == count) endIndex = count - 1;
-    if (endIndex <= startIndex) return Refuse(texts::kBadSearchTime);
+    if (endIndex <= startIndex) return Refuse(Message::BadSearchTime);
 
     std::optional<SoundWriteTable> sound;
     std::optional<CandidateRater> rater;
     if (settings.rateCandidates) {
         sound = DecodeSoundWrites(image.bytes, loaded.dumpOffset, ReadS98Chips(image), nullptr);
-        if (!sound) return Refuse(texts::kOutOfMemory);
+        if (!sound) return Refuse(Message::OutOfMemory);
         rater.emplace(sound->Writes(), TickClock(loaded.numerator, loaded.denominator), results);
     }
     const int32_t found = SearchLoopCandidates(outputBase, image, table, startIndex, endIndex, results,
