@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     int32_t number = 0;
     testing::DirectScan(std::span<const PitchEvent>(table), start, end, [&](int32_t j) {
         const std::u16string name = path + u"." + DecimalText(number++, 4) + u".s98";
-        if (WriteLoopingFile(name, loaded.image, cut, table[size_t(j)].offset, tag)) {
+        if (WriteS98LoopFile(name, loaded.image, cut, table[size_t(j)].offset, tag)) {
             lines.Append(Say(Message::CandidateWritten, {FileNamePart(name)}));
         }
     });

@@ -15,6 +15,8 @@
 #include "engine/automatic/loop_finder.h"
 #include "engine/writes/sound_writes.h"
 #include "engine/formats/vgm.h"
+#include "engine/logs/search_log.h"
+#include "engine/search/search_job.h"
 #include "engine/support/inflate.h"
 #include "tests/support/chip_log.h"
 #include "tests/support/gzip.h"
@@ -291,6 +293,46 @@ TEST(AutomaticMode, MultiDeviceS98LoopFilesAndTheirLines) {
     const auto output = ReadBytes(dir / "song.s98.loop.s98");
     EXPECT_EQ(GetU32(output, 0x18), *log.first + 3);  // the loop offset, past the inserted bytes
     EXPECT_EQ(output.size(), *log.second + 3 + 1);
+}
+
+// The -o log of the automatic mode comes from its own walk over the input:
+// for a VGM every compared write (no timer write) with its time, offset and
+// first three bytes; for an S98 every pitch write, as the ordinary search logs it.
+TEST(AutomaticMode, TheLogListsTheWritesOfItsFormat) {
+    TempDir dir;
+    const KnownLog vgm = MakeLog(Format::Vgm, {LogChip::Opm, LogChip::Opn2}, Shape{});
+    WriteBytes(dir / "song.vgm", vgm.bytes);
+    EXPECT_EQ(RunJob(dir / "song.vgm", true).text, "ループ付きのファイルを出力しました");
+    const Decoded decoded = Decode(vgm.bytes);
+    std::string expected = "Source file : song.vgm\r\ntime(ms): offset :data\r\n";
+    const auto byteAt = [&](size_t at) { return int8_t(at < vgm.bytes.size() ? vgm.bytes[at] : 0); };
+    for (const SoundWrite& w : decoded.table.Writes()) {
+        AppendLogLine(expected, PitchEvent{w.offset, decoded.clock.Ms(w.ticks), byteAt(w.offset),
+                                           byteAt(size_t(w.offset) + 1), byteAt(size_t(w.offset) + 2)});
+    }
+    const auto log = ReadBytes(dir / "song.vgm.log");
+    EXPECT_EQ(std::string(log.begin(), log.end()), expected);
+
+    // An S98 of one OPN-family chip: the same log as the ordinary search's with
+    // no channel (which takes the file once its one device says OPNA).
+    const KnownLog s98 = MakeLog(Format::S98, {LogChip::Opn2}, Shape{});
+    WriteBytes(dir / "auto.s98", s98.bytes);
+    std::vector<uint8_t> opna = s98.bytes;
+    testing::PutU32(opna, 0x1C, 1);  // the trailing NONE entry left out
+    testing::PutU32(opna, 0x20, 4);
+    WriteBytes(dir / "ordinary.s98", opna);
+    RunJob(dir / "auto.s98", true);
+    CollectedLines lines;
+    const std::u16string ordinary = U16(dir / "ordinary.s98");
+    EXPECT_TRUE(RunLoopSearch(ordinary, ordinary, SearchSettings{1000, 1000, NoChannelFilter, true}, lines).searchRan);
+    const auto entries = [](const std::filesystem::path& path) {  // the lines after the file's name
+        const auto bytes = ReadBytes(path);
+        const std::string text(bytes.begin(), bytes.end());
+        return text.substr(std::min(text.size(), text.find("\r\n") + 2));
+    };
+    const std::string autoLog = entries(dir / "auto.s98.log");
+    EXPECT_GT(autoLog.size(), 1000u);
+    EXPECT_EQ(autoLog, entries(dir / "ordinary.s98.log"));
 }
 
 // Hostile compressed input: a bomb that would inflate past the bound, a cut

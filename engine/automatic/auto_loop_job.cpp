@@ -4,10 +4,9 @@
 
 #include "engine/automatic/loop_file_check.h"
 #include "engine/automatic/loop_finder.h"
+#include "engine/formats/s98_file.h"
 #include "engine/formats/vgm.h"
-#include "engine/search/candidate_search.h"
-#include "engine/search/event_table.h"
-#include "engine/search/search_log.h"
+#include "engine/logs/search_log.h"
 #include "engine/support/c_buffer.h"
 #include "engine/support/inflate.h"
 #include "engine/support/text.h"
@@ -17,27 +16,6 @@
 namespace vemto {
 
 namespace {
-
-// Lines that nobody sees: the log's decoding pass repeats what the loop
-// search's decoding already reported.
-class NoLines final : public ResultList {
-public:
-    void Append(std::u16string_view) override {}
-};
-
-// The search log of every pitch write, as the ordinary search writes it.
-bool WriteLogOfPitchWrites(const LoadedS98& loaded, std::u16string_view inputPath) {
-    const std::span<const uint8_t> stream =
-        loaded.image.bytes.subspan(std::min<size_t>(loaded.dumpOffset, loaded.image.bytes.size()));
-    NoLines quiet;
-    const int32_t count = CountPitchEvents(stream, NoChannelFilter, quiet);
-    CBuffer<PitchEvent> entries;
-    if (!entries.Allocate(size_t(count))) return false;
-    FillEventTable(loaded.image, loaded.dumpOffset, entries.Span(), loaded.numerator, loaded.denominator,
-                   NoChannelFilter);
-    WriteSearchLog(true, inputPath, entries.Span(), count);
-    return true;
-}
 
 std::u16string LoopLine(uint32_t startMs, uint32_t endMs, std::u16string_view name) {
     return Say(Message::LoopFound,
@@ -49,21 +27,6 @@ std::u16string LoopLine(uint32_t startMs, uint32_t endMs, std::u16string_view na
 namespace {
 
 SearchResult Refuse(Message message) { return {Say(message), false}; }
-
-// The log of a VGM: every compared write with its time, offset and first three bytes.
-bool WriteLogOfVgmWrites(std::span<const uint8_t> bytes, std::span<const SoundWrite> writes, TickClock clock,
-                         std::u16string_view inputPath) {
-    CBuffer<PitchEvent> entries;
-    if (!entries.Allocate(writes.size())) return false;
-    const auto byteAt = [&](size_t at) { return at < bytes.size() ? bytes[at] : uint8_t(0); };
-    for (size_t i = 0; i < writes.size(); ++i) {
-        const uint32_t at = writes[i].offset;
-        entries.Span()[i] = PitchEvent{at, clock.Ms(writes[i].ticks), int8_t(byteAt(at)), int8_t(byteAt(size_t(at) + 1)),
-                                       int8_t(byteAt(size_t(at) + 2))};
-    }
-    WriteSearchLog(true, inputPath, entries.Span(), int32_t(std::min<size_t>(writes.size(), INT32_MAX)));
-    return true;
-}
 
 // The line that says why a log has no loop.
 std::u16string NoLoopLine(const LoopSearch& search) {
@@ -144,9 +107,7 @@ SearchResult FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputPath
                 check, cut, sound->writes);
         });
     if (result.text == Tr(Message::OutOfMemory)) return result;
-    // The loop file's check decoded the same stream into this table's memory:
-    // the entries it rewrote hold the same writes.
-    if (writeLog && !WriteLogOfVgmWrites(bytes, writes, clock, inputPath)) return Refuse(Message::OutOfMemory);
+    if (writeLog) WriteVgmSearchLog(inputPath, bytes, *layout);
     return result;
 }
 
@@ -162,13 +123,13 @@ SearchResult FindS98Loop(LoadedS98& loaded, std::u16string_view inputPath, std::
         [&](std::u16string_view name, const LoopCut& cut, uint32_t, uint32_t) {
             return WriteChecked(
                 [&](const ContentCheck& content) {
-                    return WriteLoopingFile(name, loaded.image, cut.cut, cut.loopTarget, TakeTagBlock(loaded.image),
+                    return WriteS98LoopFile(name, loaded.image, cut.cut, cut.loopTarget, TakeTagBlock(loaded.image),
                                             content);
                 },
                 check, cut, sound->writes);
         });
     if (result.text == Tr(Message::OutOfMemory)) return result;
-    if (writeLog && !WriteLogOfPitchWrites(loaded, inputPath)) return Refuse(Message::OutOfMemory);
+    if (writeLog) WriteS98SearchLog(inputPath, loaded.image, loaded.dumpOffset, clock);
     return result;
 }
 

@@ -62,7 +62,7 @@ public:
     void OnMatch(int32_t position) override {
         const uint32_t target = table_[size_t(position)].offset;
         const std::u16string name = std::u16string(outputBase_) + u"." + DecimalText(number_, 4) + u".s98";
-        if (WriteLoopingFile(name, image_, cut_, target, tag_)) {
+        if (WriteS98LoopFile(name, image_, cut_, target, tag_)) {
             results_.Append(Say(Message::CandidateWritten, {FileNamePart(name)}));
             if (notes_ != nullptr) notes_->AfterCandidateLine(target, cut_, name);
         }
@@ -83,28 +83,6 @@ private:
 };
 
 }  // namespace
-
-TagBlock TakeTagBlock(const S98Image& image) {
-    const auto tag = ReadHeaderField(image, S98Field::TagOffset);
-    if (ReadVersion(image) != uint8_t('3') || !tag || *tag == 0) return {};
-    // A tag offset past the end has no tag to carry: such files get no tag.
-    return {*tag <= uint32_t(image.size) ? TagBlock::Mode::Copy : TagBlock::Mode::Clear, *tag};
-}
-
-bool WriteLoopingFile(std::u16string_view name, S98Image& image, uint32_t cut, uint32_t loopTarget,
-                      const TagBlock& tag, const ContentCheck& check) {
-    if (cut >= image.bytes.size()) return false;
-    WriteHeaderField(image, S98Field::LoopOffset, loopTarget);
-    OutputFile file;
-    if (!file.Open(name)) return false;
-    if (tag.mode == TagBlock::Mode::Copy) WriteHeaderField(image, S98Field::TagOffset, cut + 1);
-    if (tag.mode == TagBlock::Mode::Clear) WriteHeaderField(image, S98Field::TagOffset, 0);
-    const std::span<const uint8_t> bytes = image.bytes;
-    file.Write(bytes.first(cut));
-    file.WriteByte(uint8_t(S98Command::EndOfStream));
-    if (tag.mode == TagBlock::Mode::Copy) file.Write(bytes.subspan(tag.offset));
-    return file.Commit(check);
-}
 
 void FindLoopCandidates(std::span<const PitchEvent> table, int32_t startIndex, int32_t endIndex, MatchSink& sink) {
     if (startIndex < 0 || endIndex <= startIndex || size_t(endIndex) > table.size()) return;

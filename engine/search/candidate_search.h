@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/formats/s98.h"
+#include "engine/formats/s98_file.h"
 #include "engine/support/file_system.h"
 
 namespace vemto {
@@ -29,26 +30,6 @@ inline bool SameWrite(const PitchEvent& a, const PitchEvent& b) {
 // linear in startIndex + N. Reports nothing when startIndex - N is 0 or less or
 // when the indices do not describe a window inside the table.
 void FindLoopCandidates(std::span<const PitchEvent> table, int32_t startIndex, int32_t endIndex, MatchSink& sink);
-
-// The tag block of an input as loaded: every looping file written from the
-// input carries it (Copy), or, when the tag offset lies past the end of the
-// file, clears the tag-offset field (Clear). Version 1 and untagged files: None.
-struct TagBlock {
-    enum class Mode { None, Copy, Clear };
-    Mode mode = Mode::None;
-    uint32_t offset = 0;
-};
-
-// Takes the tag block of the image; call it before any looping file rewrites the header.
-TagBlock TakeTagBlock(const S98Image& image);
-
-// Writes the file `name`: the image's bytes up to `cut` (a register write) with
-// the loop offset set to `loopTarget` and the tag offset moved to cut + 1 (or
-// cleared), the end marker, then the tag block. Rewrites those header fields in
-// the image. With `check`, the file is read back and gets its name only when
-// the check passes. False, leaving no file behind, when it cannot be written.
-bool WriteLoopingFile(std::u16string_view name, S98Image& image, uint32_t cut, uint32_t loopTarget,
-                      const TagBlock& tag, const ContentCheck& check = nullptr);
 
 // Says more about each candidate file written, right after its line.
 class CandidateNotes {

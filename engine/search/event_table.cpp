@@ -60,33 +60,7 @@ struct FillingVisitor {
     }
 };
 
-// PitchRegisterList as a 256-entry set, built from the list at compile time,
-// so that the per-write test is one lookup instead of a scan of the list.
-struct RegisterSet {
-    bool member[256] = {};
-};
-
-constexpr RegisterSet MakePitchRegisterSet() {
-    RegisterSet set;
-    for (const uint8_t listed : PitchRegisterList) {
-        if (listed == 0xFF) break;
-        set.member[listed] = true;
-    }
-    return set;
-}
-
-constexpr RegisterSet kPitchRegisters = MakePitchRegisterSet();
-
 }  // namespace
-
-bool IsPitchRegister(uint8_t, uint8_t reg, uint8_t) { return kPitchRegisters.member[reg]; }
-
-bool IsChannelRegister(uint8_t port, uint8_t reg, uint8_t, int32_t channel) {
-    if (channel == NoChannelFilter) return true;
-    if (channel < 0 || channel > 8) return false;
-    const ChannelRegisters& row = ChannelRegisterTable[channel];
-    return port == row.port && (reg == row.regA || reg == row.regB);
-}
 
 int32_t CountPitchEvents(std::span<const uint8_t> stream, int32_t channel, ResultList& results) {
     CountingVisitor visitor{channel, UnknownCommandLines(results)};

@@ -5,7 +5,7 @@
 
 #include "engine/search/candidate_search.h"
 #include "engine/search/event_table.h"
-#include "engine/search/search_log.h"
+#include "engine/logs/search_log.h"
 #include "engine/support/c_buffer.h"
 #include "engine/support/text.h"
 #include "engine/support/language.h"
@@ -16,8 +16,6 @@ namespace vemto {
 
 namespace {
 
-constexpr uint32_t kDefaultNumerator = 10;
-constexpr uint32_t kDefaultDenominator = 1000;
 // The result of a search given no start or no length: the digit alone, as
 // vemto has always shown it, in every language.
 constexpr std::u16string_view kNoSearchTimes = u"0";
@@ -73,39 +71,6 @@ private:
 };
 
 }  // namespace
-
-std::optional<std::u16string> ReadInputFile(std::u16string_view inputPath, FileContents& file) {
-    file = ReadWholeFile(inputPath);
-    switch (file.status) {
-        case ReadStatus::Ok:
-            return std::nullopt;
-        case ReadStatus::CannotOpen:
-            return Say(Message::CannotOpen, {FileNamePart(inputPath)});
-        case ReadStatus::TooLarge:
-        case ReadStatus::OutOfMemory:
-            break;
-    }
-    return Say(Message::OutOfMemory);
-}
-
-std::optional<std::u16string> AcceptS98(LoadedS98& loaded, S98Acceptance acceptance) {
-    loaded.image = S98Image{loaded.file.bytes.Span(), int32_t(loaded.file.bytes.Count())};
-    const auto refusal = acceptance == S98Acceptance::Ordinary ? CheckS98Image(loaded.image)
-                                                               : CheckS98ImageForAnyDevices(loaded.image);
-    if (refusal) return std::u16string(*refusal);
-    // Present on every accepted image: the header checks cover these fields.
-    const uint32_t numerator = ReadHeaderField(loaded.image, S98Field::TimerNumerator).value_or(0);
-    const uint32_t denominator = ReadHeaderField(loaded.image, S98Field::TimerDenominator).value_or(0);
-    loaded.numerator = numerator == 0 ? kDefaultNumerator : numerator;
-    loaded.denominator = denominator == 0 ? kDefaultDenominator : denominator;
-    loaded.dumpOffset = ReadHeaderField(loaded.image, S98Field::DumpDataOffset).value_or(0);
-    return std::nullopt;
-}
-
-std::optional<std::u16string> LoadS98File(std::u16string_view inputPath, LoadedS98& loaded) {
-    if (auto refusal = ReadInputFile(inputPath, loaded.file)) return refusal;
-    return AcceptS98(loaded, S98Acceptance::Ordinary);
-}
 
 SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view outputBase,
                            const SearchSettings& settings, ResultList& results) {
