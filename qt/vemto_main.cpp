@@ -11,7 +11,7 @@
 #include <QStyle>
 #include <QUrl>
 
-#include "engine/support/language.h"
+#include "window/language.h"
 #include "window/form_layout.h"
 
 TVEMTO_MAIN* VEMTO_MAIN = nullptr;

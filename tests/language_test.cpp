@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/vemto_command.h"
-#include "engine/support/language.h"
+#include "window/language.h"
 #include "engine/support/text.h"
 #include "tests/support/language_guard.h"
 #include "tests/support/loop_log.h"

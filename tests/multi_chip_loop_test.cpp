@@ -203,7 +203,7 @@ struct JobRun {
 JobRun RunJob(const std::filesystem::path& input, bool writeLog = false) {
     CollectedLines lines;
     const std::u16string path = U16(input);
-    return {ToUtf8(RunAutoLoopSearch(path, path, writeLog, lines).text), lines.lines};
+    return {ToUtf8(ResultText(RunAutoLoopSearch(path, path, writeLog, lines))), lines.lines};
 }
 
 // The loop file's header, its stream to the cut, the end command and the tag;
@@ -295,6 +295,40 @@ TEST(AutomaticMode, MultiDeviceS98LoopFilesAndTheirLines) {
     EXPECT_EQ(output.size(), *log.second + 3 + 1);
 }
 
+// The outcome says what happened as data: the loop's two passes in offsets,
+// samples and milliseconds, the file written, or why there is no loop.
+TEST(AutomaticMode, TheOutcomeCarriesTheLoopOrWhyThereIsNone) {
+    TempDir dir;
+    const KnownLog log = MakeLog(Format::Vgm, {LogChip::Opm}, Shape{});
+    WriteBytes(dir / "song.vgm", log.bytes);
+    CollectedLines lines;
+    const std::u16string path = U16(dir / "song.vgm");
+    const AutoLoopOutcome found = RunAutoLoopSearch(path, path, false, lines);
+    EXPECT_EQ(found.kind, OutcomeKind::LoopWritten);
+    EXPECT_EQ(found.format, LogFormat::Vgm);
+    EXPECT_EQ(found.file, path + u".loop.vgm");
+    ASSERT_TRUE(found.loop.has_value());
+    EXPECT_FALSE(found.noLoop.has_value());
+    EXPECT_EQ(found.loop->startOffset, *log.first);
+    EXPECT_EQ(found.loop->cutOffset, *log.second);
+    const auto output = ReadBytes(dir / "song.vgm.loop.vgm");
+    EXPECT_EQ(found.loop->cutTicks, GetU32(output, 0x18));
+    EXPECT_EQ(found.loop->cutTicks - found.loop->startTicks, GetU32(output, 0x20));
+    EXPECT_EQ(found.loop->cutMs, TickClock(1, kVgmSampleRate).Ms(found.loop->cutTicks));
+
+    Shape silent;
+    silent.silenceMs = 6000;
+    WriteBytes(dir / "silent.vgm", MakeLog(Format::Vgm, {LogChip::Opm}, silent).bytes);
+    const std::u16string silentPath = U16(dir / "silent.vgm");
+    const AutoLoopOutcome none = RunAutoLoopSearch(silentPath, silentPath, false, lines);
+    EXPECT_EQ(none.kind, OutcomeKind::NoLoop);
+    EXPECT_TRUE(none.SearchRan());
+    EXPECT_FALSE(none.loop.has_value());
+    ASSERT_TRUE(none.noLoop.has_value());
+    EXPECT_EQ(none.noLoop->reason, NoLoopReason::EndsInSilence);
+    EXPECT_EQ(lines.lines.back(), ToUtf8(NoLoopText(*none.noLoop)));
+}
+
 // The -o log of the automatic mode comes from its own walk over the input:
 // for a VGM every compared write (no timer write) with its time, offset and
 // first three bytes; for an S98 every pitch write, as the ordinary search logs it.
@@ -324,7 +358,7 @@ TEST(AutomaticMode, TheLogListsTheWritesOfItsFormat) {
     RunJob(dir / "auto.s98", true);
     CollectedLines lines;
     const std::u16string ordinary = U16(dir / "ordinary.s98");
-    EXPECT_TRUE(RunLoopSearch(ordinary, ordinary, SearchSettings{1000, 1000, NoChannelFilter, true}, lines).searchRan);
+    EXPECT_TRUE(RunLoopSearch(ordinary, ordinary, SearchSettings{1000, 1000, NoChannelFilter, true}, lines).SearchRan());
     const auto entries = [](const std::filesystem::path& path) {  // the lines after the file's name
         const auto bytes = ReadBytes(path);
         const std::string text(bytes.begin(), bytes.end());

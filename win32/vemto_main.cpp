@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/support/language.h"
+#include "window/language.h"
 #include "engine/support/text.h"
 #include "window/form_layout.h"
 #include "window/show_exceptions.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/support/texts.h"
+#include "window/messages.h"
 
 namespace vemto::form {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The texts of the main window that no language changes; its messages are in
-// engine/support/texts.h.
+// window/messages.h.
 
 #include <string_view>
 

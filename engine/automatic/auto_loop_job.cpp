@@ -9,66 +9,52 @@
 #include "engine/logs/search_log.h"
 #include "engine/support/c_buffer.h"
 #include "engine/support/inflate.h"
-#include "engine/support/text.h"
-#include "engine/support/language.h"
 #include "engine/writes/sound_writes.h"
 
 namespace vemto {
 
 namespace {
 
-std::u16string LoopLine(uint32_t startMs, uint32_t endMs, std::u16string_view name) {
-    return Say(Message::LoopFound,
-                      {ClockText(startMs), ClockText(endMs), ClockText(endMs - startMs), FileNamePart(name)});
+AutoLoopOutcome Outcome(JobOutcome job, LogFormat format) {
+    AutoLoopOutcome outcome;
+    static_cast<JobOutcome&>(outcome) = std::move(job);
+    outcome.format = format;
+    return outcome;
 }
 
-}  // namespace
-
-namespace {
-
-SearchResult Refuse(Message message) { return {Say(message), false}; }
-
-// The line that says why a log has no loop.
-std::u16string NoLoopLine(const LoopSearch& search) {
-    switch (search.reason) {
-        case NoLoopReason::EndsInSilence:
-            return Say(Message::EndsInSilence, {ClockText(search.atMs)});
-        case NoLoopReason::PassIncomplete:
-            return Say(Message::PassIncomplete, {ClockText(search.fromMs)});
-        case NoLoopReason::Breaks:
-            return Say(Message::Breaks, {ClockText(search.fromMs), ClockText(search.atMs)});
-        case NoLoopReason::NoRepetition:
-            break;
-    }
-    return Say(Message::NoRepetition);
-}
+AutoLoopOutcome Refused(Refusal why, LogFormat format) { return Outcome(RefusedOutcome(why), format); }
 
 enum class Written { Yes, No, FailedCheck };
 
-// Finds the loop of `writes` and, when there is one, appends its line and has
+// Finds the loop of `writes` and, when there is one, reports it and has
 // `writeLoopFile(name, loop)` write outputBase + suffix; when there is none,
-// appends the line that says why.
+// reports why.
 template <class WriteLoopFile>
-SearchResult FindAndWriteLoop(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock clock,
-                              std::u16string_view outputBase, std::u16string_view suffix, ResultList& results,
-                              WriteLoopFile&& writeLoopFile) {
+AutoLoopOutcome FindAndWriteLoop(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock clock,
+                                 LogFormat format, std::u16string_view outputBase, std::u16string_view suffix,
+                                 AutoLoopEvents& events, WriteLoopFile&& writeLoopFile) {
     const LoopSearch search = FindLoop(writes, endTicks, clock);
-    if (search.outcome == LoopOutcome::OutOfMemory) return Refuse(Message::OutOfMemory);
+    if (search.outcome == LoopOutcome::OutOfMemory) return Outcome(OutOfMemoryOutcome(), format);
+    AutoLoopOutcome outcome = Outcome(OutcomeOf(OutcomeKind::NoLoop), format);
     if (search.outcome != LoopOutcome::Found) {
-        results.Append(NoLoopLine(search));
-        return {Say(Message::NoLoop), true};
+        outcome.noLoop = NoLoopWhy{search.reason, search.fromMs, search.atMs};
+        events.OnNoLoop(*outcome.noLoop);
+        return outcome;
     }
     const SoundWrite& first = writes[search.loop.start];
     const SoundWrite& second = writes[search.loop.start + search.loop.period];
-    const std::u16string name = std::u16string(outputBase) + std::u16string(suffix);
-    results.Append(LoopLine(clock.Ms(first.ticks), clock.Ms(second.ticks), name));
+    const LoopPoints loop{first.ticks,  second.ticks,  clock.Ms(first.ticks), clock.Ms(second.ticks),
+                          first.offset, second.offset};
+    outcome.loop = loop;
+    outcome.file = std::u16string(outputBase) + std::u16string(suffix);
+    events.OnLoopFound(loop, outcome.file);
     const LoopCut cut{second.offset, first.offset, search.loop.timing};
-    switch (writeLoopFile(name, cut, second.ticks - first.ticks, second.ticks)) {
-        case Written::Yes: return {Say(Message::LoopWritten), true};
-        case Written::FailedCheck: return {Say(Message::CheckFailed, {FileNamePart(name)}), false};
-        case Written::No: break;
+    switch (writeLoopFile(outcome.file, cut, second.ticks - first.ticks, second.ticks)) {
+        case Written::Yes: outcome.kind = OutcomeKind::LoopWritten; break;
+        case Written::FailedCheck: outcome.kind = OutcomeKind::CheckFailed; break;
+        case Written::No: outcome.kind = OutcomeKind::CannotWrite; break;
     }
-    return {Say(Message::CannotWrite, {FileNamePart(name)}), false};
+    return outcome;
 }
 
 // Writes a loop file with `write(check)`, which the file must pass before it
@@ -87,17 +73,17 @@ Written WriteChecked(Write&& write, const Check& check, const LoopCut& cut, CBuf
     return checked && !passed ? Written::FailedCheck : Written::No;
 }
 
-SearchResult FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputPath, std::u16string_view outputBase,
-                         bool writeLog, ResultList& results) {
+AutoLoopOutcome FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputPath, std::u16string_view outputBase,
+                            bool writeLog, AutoLoopEvents& events) {
     const std::optional<VgmLayout> layout = ReadVgmLayout(bytes);
-    if (!layout) return Refuse(Message::NotVgm);
-    std::optional<SoundWriteTable> sound = DecodeVgmSoundWrites(bytes, *layout, &results);
-    if (!sound) return Refuse(Message::OutOfMemory);
+    if (!layout) return Refused(Refusal::NotVgm, LogFormat::Vgm);
+    std::optional<SoundWriteTable> sound = DecodeVgmSoundWrites(bytes, *layout, &events);
+    if (!sound) return Outcome(OutOfMemoryOutcome(), LogFormat::Vgm);
     const std::span<const SoundWrite> writes = sound->Writes();
     const TickClock clock(1, kVgmSampleRate);
     const VgmLoopFileCheck check(bytes, *layout);
-    const SearchResult result = FindAndWriteLoop(
-        writes, sound->endTicks, clock, outputBase, u".loop.vgm", results,
+    const AutoLoopOutcome result = FindAndWriteLoop(
+        writes, sound->endTicks, clock, LogFormat::Vgm, outputBase, u".loop.vgm", events,
         [&](std::u16string_view name, const LoopCut& cut, uint32_t loopSamples, uint32_t samplesAtCut) {
             return WriteChecked(
                 [&](const ContentCheck& content) {
@@ -106,20 +92,20 @@ SearchResult FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputPath
                 },
                 check, cut, sound->writes);
         });
-    if (result.text == Tr(Message::OutOfMemory)) return result;
+    if (result.kind == OutcomeKind::OutOfMemory) return result;
     if (writeLog) WriteVgmSearchLog(inputPath, bytes, *layout);
     return result;
 }
 
-SearchResult FindS98Loop(LoadedS98& loaded, std::u16string_view inputPath, std::u16string_view outputBase,
-                         bool writeLog, ResultList& results) {
+AutoLoopOutcome FindS98Loop(LoadedS98& loaded, std::u16string_view inputPath, std::u16string_view outputBase,
+                            bool writeLog, AutoLoopEvents& events) {
     const std::vector<Chip> chips = ReadS98Chips(loaded.image);
-    std::optional<SoundWriteTable> sound = DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, &results);
-    if (!sound) return Refuse(Message::OutOfMemory);
+    std::optional<SoundWriteTable> sound = DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, &events);
+    if (!sound) return Outcome(OutOfMemoryOutcome(), LogFormat::S98);
     const TickClock clock(loaded.numerator, loaded.denominator);
     const S98LoopFileCheck check(loaded.image.bytes, chips, clock);
-    const SearchResult result = FindAndWriteLoop(
-        sound->Writes(), sound->endTicks, clock, outputBase, u".loop.s98", results,
+    const AutoLoopOutcome result = FindAndWriteLoop(
+        sound->Writes(), sound->endTicks, clock, LogFormat::S98, outputBase, u".loop.s98", events,
         [&](std::u16string_view name, const LoopCut& cut, uint32_t, uint32_t) {
             return WriteChecked(
                 [&](const ContentCheck& content) {
@@ -128,34 +114,34 @@ SearchResult FindS98Loop(LoadedS98& loaded, std::u16string_view inputPath, std::
                 },
                 check, cut, sound->writes);
         });
-    if (result.text == Tr(Message::OutOfMemory)) return result;
+    if (result.kind == OutcomeKind::OutOfMemory) return result;
     if (writeLog) WriteS98SearchLog(inputPath, loaded.image, loaded.dumpOffset, clock);
     return result;
 }
 
 }  // namespace
 
-SearchResult RunAutoLoopSearch(std::u16string_view inputPath, std::u16string_view outputBase, bool writeLog,
-                               ResultList& results) {
+AutoLoopOutcome RunAutoLoopSearch(std::u16string_view inputPath, std::u16string_view outputBase, bool writeLog,
+                                  AutoLoopEvents& events) {
     LoadedS98 loaded;
-    if (auto refusal = ReadInputFile(inputPath, loaded.file)) return {std::move(*refusal), false};
+    if (auto failed = ReadInputFile(inputPath, loaded.file)) return Outcome(std::move(*failed), LogFormat::S98);
     // The kind is told by the first bytes: gzip (VGZ), VGM, else S98.
     if (HasGzipMagic(loaded.file.bytes.Span())) {
         InflatedBytes inflated = InflateGzip(loaded.file.bytes.Span());
         switch (inflated.status) {
             case InflateStatus::Ok: break;
-            case InflateStatus::TooLarge: return Refuse(Message::InflatedTooLarge);
-            case InflateStatus::Broken: return Refuse(Message::BrokenGzip);
-            case InflateStatus::OutOfMemory: return Refuse(Message::OutOfMemory);
+            case InflateStatus::TooLarge: return Refused(Refusal::InflatedTooLarge, LogFormat::Vgm);
+            case InflateStatus::Broken: return Refused(Refusal::BrokenGzip, LogFormat::Vgm);
+            case InflateStatus::OutOfMemory: return Outcome(OutOfMemoryOutcome(), LogFormat::Vgm);
         }
         loaded.file.bytes = std::move(inflated.bytes);  // the compressed bytes are let go
-        if (!HasVgmMagic(loaded.file.bytes.Span())) return Refuse(Message::NotVgm);
+        if (!HasVgmMagic(loaded.file.bytes.Span())) return Refused(Refusal::NotVgm, LogFormat::Vgm);
     }
     if (HasVgmMagic(loaded.file.bytes.Span())) {
-        return FindVgmLoop(loaded.file.bytes.Span(), inputPath, outputBase, writeLog, results);
+        return FindVgmLoop(loaded.file.bytes.Span(), inputPath, outputBase, writeLog, events);
     }
-    if (auto refusal = AcceptS98(loaded, S98Acceptance::AnyDevices)) return {std::move(*refusal), false};
-    return FindS98Loop(loaded, inputPath, outputBase, writeLog, results);
+    if (const auto refusal = AcceptS98(loaded, S98Acceptance::AnyDevices)) return Refused(*refusal, LogFormat::S98);
+    return FindS98Loop(loaded, inputPath, outputBase, writeLog, events);
 }
 
 }  // namespace vemto

@@ -1,7 +1,5 @@
 #include "engine/formats/s98_file.h"
 
-#include "engine/support/language.h"
-#include "engine/support/text.h"
 
 namespace vemto {
 
@@ -12,25 +10,25 @@ constexpr uint32_t kDefaultDenominator = 1000;
 
 }  // namespace
 
-std::optional<std::u16string> ReadInputFile(std::u16string_view inputPath, FileContents& file) {
+std::optional<JobOutcome> ReadInputFile(std::u16string_view inputPath, FileContents& file) {
     file = ReadWholeFile(inputPath);
     switch (file.status) {
         case ReadStatus::Ok:
             return std::nullopt;
         case ReadStatus::CannotOpen:
-            return Say(Message::CannotOpen, {FileNamePart(inputPath)});
+            return RefusedOutcome(Refusal::CannotOpen, inputPath);
         case ReadStatus::TooLarge:
         case ReadStatus::OutOfMemory:
             break;
     }
-    return Say(Message::OutOfMemory);
+    return OutOfMemoryOutcome();
 }
 
-std::optional<std::u16string> AcceptS98(LoadedS98& loaded, S98Acceptance acceptance) {
+std::optional<Refusal> AcceptS98(LoadedS98& loaded, S98Acceptance acceptance) {
     loaded.image = S98Image{loaded.file.bytes.Span(), int32_t(loaded.file.bytes.Count())};
     const auto refusal = acceptance == S98Acceptance::Ordinary ? CheckS98Image(loaded.image)
                                                                : CheckS98ImageForAnyDevices(loaded.image);
-    if (refusal) return std::u16string(*refusal);
+    if (refusal) return refusal;
     // Present on every accepted image: the header checks cover these fields.
     const uint32_t numerator = ReadHeaderField(loaded.image, S98Field::TimerNumerator).value_or(0);
     const uint32_t denominator = ReadHeaderField(loaded.image, S98Field::TimerDenominator).value_or(0);
@@ -40,9 +38,10 @@ std::optional<std::u16string> AcceptS98(LoadedS98& loaded, S98Acceptance accepta
     return std::nullopt;
 }
 
-std::optional<std::u16string> LoadS98File(std::u16string_view inputPath, LoadedS98& loaded) {
-    if (auto refusal = ReadInputFile(inputPath, loaded.file)) return refusal;
-    return AcceptS98(loaded, S98Acceptance::Ordinary);
+std::optional<JobOutcome> LoadS98File(std::u16string_view inputPath, LoadedS98& loaded) {
+    if (auto failed = ReadInputFile(inputPath, loaded.file)) return failed;
+    if (const auto refusal = AcceptS98(loaded, S98Acceptance::Ordinary)) return RefusedOutcome(*refusal);
+    return std::nullopt;
 }
 
 TagBlock TakeTagBlock(const S98Image& image) {

@@ -10,6 +10,7 @@
 
 #include "engine/formats/s98.h"
 #include "engine/support/file_system.h"
+#include "engine/support/job_outcome.h"
 
 namespace vemto {
 
@@ -22,9 +23,9 @@ struct LoadedS98 {
     uint32_t dumpOffset = 0;
 };
 
-// Reads the file at `inputPath` whole into `file`; returns the refusal text
+// Reads the file at `inputPath` whole into `file`; returns what stopped it
 // (cannot open, out of memory), or nothing when it was read.
-std::optional<std::u16string> ReadInputFile(std::u16string_view inputPath, FileContents& file);
+std::optional<JobOutcome> ReadInputFile(std::u16string_view inputPath, FileContents& file);
 
 enum class S98Acceptance {
     Ordinary,    // version 1, or 3 with no device or one OPNA, OPN or PSG
@@ -32,12 +33,12 @@ enum class S98Acceptance {
 };
 
 // Applies the acceptance rules to the bytes in `loaded.file` and reads the
-// header fields the jobs use; returns the refusal text (not S98, version,
+// header fields the jobs use; returns the refusal (not S98, version,
 // devices), or nothing when `loaded` holds an accepted image.
-std::optional<std::u16string> AcceptS98(LoadedS98& loaded, S98Acceptance acceptance);
+std::optional<Refusal> AcceptS98(LoadedS98& loaded, S98Acceptance acceptance);
 
 // ReadInputFile and AcceptS98 with the ordinary search's rules.
-std::optional<std::u16string> LoadS98File(std::u16string_view inputPath, LoadedS98& loaded);
+std::optional<JobOutcome> LoadS98File(std::u16string_view inputPath, LoadedS98& loaded);
 
 // The tag block of an input as loaded: every looping file written from the
 // input carries it (Copy), or, when the tag offset lies past the end of the

@@ -9,15 +9,15 @@
 #include "engine/formats/pitch_registers.h"
 #include "engine/formats/s98.h"
 #include "engine/formats/tick_clock.h"
+#include "engine/support/job_outcome.h"
 
 namespace vemto {
 
 // Counts the writes of the stream (the bytes from the dump-data offset on) that
-// pass both tests, appending "謎のコマンド%02x" for each of the first
-// 1000 unknown command bytes and, after the walk, one line
-// "謎のコマンドが他にN個ありました" when N more were left out.
+// pass both tests, reporting each of the first 1000 unknown command bytes and,
+// after the walk, how many more were left out (command_stream.h).
 // The end of the bytes ends the stream like an end marker.
-int32_t CountPitchEvents(std::span<const uint8_t> stream, int32_t channel, ResultList& results);
+int32_t CountPitchEvents(std::span<const uint8_t> stream, int32_t channel, JobEvents& events);
 
 // Fills `table` with the kept writes of the stream that starts at `dumpOffset`,
 // in stream order, with file offsets and times in milliseconds. Writes at most
@@ -39,7 +39,7 @@ struct DecodedEvents {
 // walked only for its unknown command bytes.
 DecodedEvents DecodePitchEvents(const S98Image& image, uint32_t dumpOffset, std::span<PitchEvent> table,
                                 uint32_t numerator, uint32_t denominator, int32_t channel, int32_t targetMs,
-                                std::optional<int32_t> untilMs, ResultList& results);
+                                std::optional<int32_t> untilMs, JobEvents& events);
 
 // The first index whose timeMs is not below `targetMs` (read as unsigned), or
 // the count when there is none; 0 for a count of 0 or less.

@@ -8,7 +8,6 @@
 #include "engine/logs/search_log.h"
 #include "engine/support/c_buffer.h"
 #include "engine/support/text.h"
-#include "engine/support/language.h"
 #include "engine/writes/same_music.h"
 #include "engine/writes/sound_writes.h"
 
@@ -16,24 +15,15 @@ namespace vemto {
 
 namespace {
 
-// The result of a search given no start or no length: the digit alone, as
-// vemto has always shown it, in every language.
-constexpr std::u16string_view kNoSearchTimes = u"0";
 
-SearchResult Refuse(Message message) { return {Say(message), false}; }
 
-std::u16string FoundText(int32_t found) {
-    if (found == 0) return Say(Message::NoCandidate);
-    return Say(Message::CandidatesFound, {DecimalText(found)});
-}
-
-// -v: after each candidate line, where the loop starts, how long the body is,
+// -v: after each candidate, where the loop starts, how long the body is,
 // and how long the music after the candidate goes on matching the music after
 // the start point; at the end, the candidate whose match holds longest.
 class CandidateRater final : public CandidateNotes {
 public:
-    CandidateRater(std::span<const SoundWrite> writes, TickClock clock, ResultList& results)
-        : writes_(writes), clock_(clock), results_(results) {}
+    CandidateRater(std::span<const SoundWrite> writes, TickClock clock, SearchEvents& events)
+        : writes_(writes), clock_(clock), events_(events) {}
 
     void AfterCandidateLine(uint32_t loopTarget, uint32_t cut, std::u16string_view fileName) override {
         const size_t earlier = IndexAt(loopTarget);
@@ -42,16 +32,15 @@ public:
         const size_t agreeing = CountAgreeingWrites(writes_, earlier, later, clock_);
         const uint32_t loopMs = MsAt(earlier);
         const uint32_t matchMs = agreeing == 0 ? 0 : MsAt(later + agreeing - 1) - MsAt(later);
-        results_.Append(
-            Say(Message::Rating, {ClockText(loopMs), ClockText(MsAt(later) - loopMs), SecondsText(matchMs)}));
+        events_.OnCandidateRated(CandidateRating{loopMs, MsAt(later) - loopMs, matchMs});
         if (!best_ || matchMs > bestMs_) {
             best_ = std::u16string(fileName);
             bestMs_ = matchMs;
         }
     }
 
-    void AppendBest() const {
-        if (best_) results_.Append(Say(Message::BestCandidate, {FileNamePart(*best_)}));
+    void ReportBest() const {
+        if (best_) events_.OnBestCandidate(*best_);
     }
 
 private:
@@ -65,19 +54,19 @@ private:
 
     std::span<const SoundWrite> writes_;
     TickClock clock_;
-    ResultList& results_;
+    SearchEvents& events_;
     std::optional<std::u16string> best_;
     uint32_t bestMs_ = 0;
 };
 
 }  // namespace
 
-SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view outputBase,
-                           const SearchSettings& settings, ResultList& results) {
-    if (settings.startMs == 0 || settings.windowMs == 0) return {std::u16string(kNoSearchTimes), false};
+JobOutcome RunLoopSearch(std::u16string_view inputPath, std::u16string_view outputBase,
+                         const SearchSettings& settings, SearchEvents& events) {
+    if (settings.startMs == 0 || settings.windowMs == 0) return RefusedOutcome(Refusal::NoSearchTimes);
 
     LoadedS98 loaded;
-    if (auto refusal = LoadS98File(inputPath, loaded)) return {std::move(*refusal), false};
+    if (auto failed = LoadS98File(inputPath, loaded)) return std::move(*failed);
     S98Image& image = loaded.image;
     const std::span<const uint8_t> stream =
         image.bytes.subspan(std::min<size_t>(loaded.dumpOffset, image.bytes.size()));
@@ -99,12 +88,12 @@ SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view ou
     if (entries.Allocate(stream.size() / 3)) {
         const DecodedEvents decoded =
             DecodePitchEvents(image, loaded.dumpOffset, entries.Span(), loaded.numerator, loaded.denominator,
-                              settings.channel, settings.startMs, keepUntil, results);
+                              settings.channel, settings.startMs, keepUntil, events);
         count = decoded.count;
         foundStart = decoded.firstAtOrAfter;
     } else {
-        count = CountPitchEvents(stream, settings.channel, results);
-        if (!entries.Allocate(size_t(count))) return Refuse(Message::OutOfMemory);
+        count = CountPitchEvents(stream, settings.channel, events);
+        if (!entries.Allocate(size_t(count))) return OutOfMemoryOutcome();
         FillEventTable(image, loaded.dumpOffset, entries.Span(), loaded.numerator, loaded.denominator,
                        settings.channel);
     }
@@ -121,20 +110,22 @@ SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view ou
     }
     // The last entry never belongs to the window.
     if (endIndex == count) endIndex = count - 1;
-    if (endIndex <= startIndex) return Refuse(Message::BadSearchTime);
+    if (endIndex <= startIndex) return RefusedOutcome(Refusal::BadSearchTime);
 
     std::optional<SoundWriteTable> sound;
     std::optional<CandidateRater> rater;
     if (settings.rateCandidates) {
         sound = DecodeSoundWrites(image.bytes, loaded.dumpOffset, ReadS98Chips(image), nullptr);
-        if (!sound) return Refuse(Message::OutOfMemory);
-        rater.emplace(sound->Writes(), TickClock(loaded.numerator, loaded.denominator), results);
+        if (!sound) return OutOfMemoryOutcome();
+        rater.emplace(sound->Writes(), TickClock(loaded.numerator, loaded.denominator), events);
     }
-    const int32_t found = SearchLoopCandidates(outputBase, image, table, startIndex, endIndex, results,
+    const int32_t found = SearchLoopCandidates(outputBase, image, table, startIndex, endIndex, events,
                                                rater ? &*rater : nullptr);
-    if (rater) rater->AppendBest();
+    if (rater) rater->ReportBest();
     WriteSearchLog(settings.writeLog, inputPath, table.entries, count);
-    return {FoundText(found), true};
+    JobOutcome outcome = OutcomeOf(OutcomeKind::Candidates);
+    outcome.candidates = found;
+    return outcome;
 }
 
 }  // namespace vemto

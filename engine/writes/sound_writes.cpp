@@ -61,10 +61,10 @@ private:
 
 // Collects the writes of either format into the table (or only counts them).
 struct Collector {
-    Collector(std::span<SoundWrite> room, UnknownCommandLines* lines) : writes(room), unknown(lines) {}
+    Collector(std::span<SoundWrite> room, UnknownCommandReport* lines) : writes(room), unknown(lines) {}
 
     std::span<SoundWrite> writes;  // empty when only counting
-    UnknownCommandLines* unknown = nullptr;
+    UnknownCommandReport* unknown = nullptr;
     size_t count = 0;
     uint32_t ticks = 0;
     TimerFilter filter;
@@ -123,11 +123,11 @@ struct S98Collector {
 // shortest); only what is filled is touched. Else a counting walk, which
 // reports the unknown commands, sizes the table.
 template <class Walk>
-std::optional<SoundWriteTable> Decode(size_t streamBytes, size_t perWrite, ResultList* unknownLines,
+std::optional<SoundWriteTable> Decode(size_t streamBytes, size_t perWrite, JobEvents* unknownCommands,
                                       CBuffer<SoundWrite>* room, std::optional<OneBodyPast> stop, Walk&& walk) {
-    std::optional<UnknownCommandLines> unknown;
-    if (unknownLines != nullptr) unknown.emplace(*unknownLines);
-    UnknownCommandLines* reporting = unknown ? &*unknown : nullptr;
+    std::optional<UnknownCommandReport> unknown;
+    if (unknownCommands != nullptr) unknown.emplace(*unknownCommands);
+    UnknownCommandReport* reporting = unknown ? &*unknown : nullptr;
     SoundWriteTable table;
     if (room != nullptr && room->Count() >= streamBytes / perWrite) {
         table.writes = std::move(*room);
@@ -162,21 +162,21 @@ std::optional<uint8_t> TimerFilter::Keep(uint8_t source, Chip chip, uint8_t port
 }
 
 std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
-                                                 std::span<const Chip> chips, ResultList* unknownLines,
+                                                 std::span<const Chip> chips, JobEvents* unknownCommands,
                                                  CBuffer<SoundWrite>* room, std::optional<OneBodyPast> stop) {
     const size_t start = std::min<size_t>(dumpOffset, bytes.size());
     const uint8_t writeCommands = uint8_t(std::min(chips.size(), kMaxS98Devices) * 2);
-    return Decode(bytes.size() - start, 3, unknownLines, room, stop, [&](Collector& collector) {
+    return Decode(bytes.size() - start, 3, unknownCommands, room, stop, [&](Collector& collector) {
         S98Collector s98{collector, chips};
         WalkCommandStream(bytes, start, s98, writeCommands);
     });
 }
 
 std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout,
-                                                    ResultList* unknownLines, CBuffer<SoundWrite>* room,
+                                                    JobEvents* unknownCommands, CBuffer<SoundWrite>* room,
                                                     std::optional<OneBodyPast> stop) {
     // The shortest write is two bytes (0x50 dd); a 0x8n DAC write is one byte.
-    return Decode(bytes.size() - std::min<size_t>(layout.dataStart, bytes.size()), 1, unknownLines, room, stop,
+    return Decode(bytes.size() - std::min<size_t>(layout.dataStart, bytes.size()), 1, unknownCommands, room, stop,
                   [&](Collector& collector) { WalkVgmStream(bytes, layout, collector); });
 }
 

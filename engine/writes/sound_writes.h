@@ -12,6 +12,7 @@
 #include "engine/formats/s98.h"
 #include "engine/formats/vgm.h"
 #include "engine/support/c_buffer.h"
+#include "engine/support/job_outcome.h"
 
 namespace vemto {
 
@@ -59,19 +60,19 @@ struct OneBodyPast {
 
 // Decodes the S98 stream that starts at `dumpOffset` into its sound-shaping
 // writes, in stream order; command byte device × 2 + port writes to `chips`.
-// With `unknownLines`, unknown command bytes are reported there as the
+// With `unknownCommands`, unknown command bytes are reported there as the
 // ordinary search reports them. Nothing when the table cannot be allocated.
 // `room`, when it holds enough entries, is taken for the table instead of new
 // memory (a second decoding of a large log then touches no fresh pages). With
 // `stop`, the decoding may end there (the table is then not `whole`).
 std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
-                                                 std::span<const Chip> chips, ResultList* unknownLines,
+                                                 std::span<const Chip> chips, JobEvents* unknownCommands,
                                                  CBuffer<SoundWrite>* room = nullptr,
                                                  std::optional<OneBodyPast> stop = std::nullopt);
 
 // The same for a VGM stream; ticks are samples.
 std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout,
-                                                    ResultList* unknownLines, CBuffer<SoundWrite>* room = nullptr,
+                                                    JobEvents* unknownCommands, CBuffer<SoundWrite>* room = nullptr,
                                                     std::optional<OneBodyPast> stop = std::nullopt);
 
 }  // namespace vemto

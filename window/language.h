@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/support/texts.h"
+#include "window/messages.h"
 
 namespace vemto {
 

@@ -1,4 +1,4 @@
-#include "engine/support/language.h"
+#include "window/language.h"
 
 #include <algorithm>
 #include <span>
