@@ -20,6 +20,21 @@ std::u16string ResultText(const JobOutcome& outcome);
 // The line that says why a log has no loop.
 std::u16string NoLoopText(const NoLoopWhy& why);
 
+// A reason as scripts read it: a stable code, and the user's sentence.
+struct ReasonWords {
+    std::string_view code;
+    std::u16string text;
+};
+
+// Why a log has no loop ("no_repetition", "ends_in_silence", ...).
+ReasonWords NoLoopWords(const NoLoopWhy& why);
+
+// Why a file was refused ("not_s98", "cannot_open", ...), with its result text.
+ReasonWords RefusalWords(const JobOutcome& refused);
+
+// The stable code of an outcome's kind ("candidates", "loop_written", "no_loop", ...).
+std::string_view OutcomeCode(OutcomeKind kind);
+
 // Takes the lines a job's events make, in the order they come.
 class JobLines : public SearchEvents, public AutoLoopEvents {
 public:

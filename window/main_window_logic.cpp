@@ -88,6 +88,7 @@ JobOutcome ProcessDroppedFile(WindowControls& controls, std::u16string_view path
     const SettingsOrRefusal read = ReadSearchSettings(controls);
     JobOutcome result = read.settings ? RunLoopSearch(path, path, *read.settings, controls) : *read.refusal;
     controls.Append(std::u16string(window_texts::kResultPrefix) + ResultText(result));
+    controls.OnFileDone(path, result, nullptr);
     return result;
 }
 
@@ -169,6 +170,7 @@ DropReport FindLoopsInFiles(WindowControls& controls, const DroppedFiles& files)
         controls.Append(FileNamePart(path));
         AutoLoopOutcome result = RunAutoLoopSearch(path, path, controls.IsTicked(OptionBox::Log), controls);
         controls.Append(std::u16string(window_texts::kResultPrefix) + ResultText(result));
+        controls.OnFileDone(path, result, &result);
         return result;
     });
 }

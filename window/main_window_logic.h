@@ -31,6 +31,12 @@ public:
     virtual void ShowRefusal(std::u16string_view text, std::u16string_view caption) = 0;
     // Lets every pending window message run, then returns.
     virtual void ProcessPendingMessages() = 0;
+    // After each file's result line: what its job did, for a face that shows
+    // more than the lines (`automatic` is the automatic mode's outcome, null
+    // for the ordinary search). Faces that show only the lines leave it.
+    virtual void OnFileDone(std::u16string_view path, const JobOutcome& outcome, const AutoLoopOutcome* automatic) {
+        (void)path, (void)outcome, (void)automatic;
+    }
 };
 
 // The files of one drop, in the order the desktop lists them.
