@@ -12,6 +12,7 @@
 #include "window/form_layout.h"
 #include "window/show_exceptions.h"
 #include "window/start_language.h"
+#include "window/window_texts.h"
 
 TVEMTO_MAIN* VEMTO_MAIN = nullptr;
 
