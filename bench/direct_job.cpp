@@ -13,12 +13,12 @@
 #include "engine/search/event_table.h"
 #include "engine/search/search_job.h"
 #include "engine/support/text.h"
-#include "engine/support/texts.h"
+#include "window/job_words.h"
 #include "tests/support/direct_scan.h"
 
 namespace {
 
-class PrintedLines final : public vemto::ResultList {
+class PrintedLines final : public vemto::JobLines {
 public:
     void Append(std::u16string_view line) override { std::cout << vemto::ToUtf8(line) << '\n'; }
 };
@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
     const std::u16string path = FromUtf8(argv[3]);
     PrintedLines lines;
     LoadedS98 loaded;
-    if (const auto refusal = LoadS98File(path, loaded)) {
-        lines.Append(*refusal);
+    if (const auto failed = LoadS98File(path, loaded)) {
+        lines.Append(ResultText(*failed));
         return 1;
     }
     const auto stream = loaded.image.bytes.subspan(std::min<size_t>(loaded.dumpOffset, loaded.image.bytes.size()));
@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
     int32_t number = 0;
     testing::DirectScan(std::span<const PitchEvent>(table), start, end, [&](int32_t j) {
         const std::u16string name = path + u"." + DecimalText(number++, 4) + u".s98";
-        if (WriteLoopingFile(name, loaded.image, cut, table[size_t(j)].offset, tag)) {
-            lines.Append(texts::Say(texts::kCandidateWritten, {FileNamePart(name)}));
+        if (WriteS98LoopFile(name, loaded.image, cut, table[size_t(j)].offset, tag)) {
+            lines.OnCandidateWritten(CandidateFile{name});
         }
     });
     std::cout << "-> " << number << '\n';

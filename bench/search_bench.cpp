@@ -13,6 +13,7 @@
 #include "engine/search/search_job.h"
 #include "engine/writes/sound_writes.h"
 #include "engine/support/text.h"
+#include "window/job_words.h"
 #include "tests/support/direct_scan.h"
 #include "tests/support/gzip.h"
 #include "tests/support/song_generator.h"
@@ -22,7 +23,7 @@ namespace {
 
 using namespace vemto;
 
-class NoLines final : public ResultList {
+class NoLines final : public JobLines {
 public:
     void Append(std::u16string_view) override {}
 };

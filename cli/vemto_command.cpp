@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "cli/json_answer.h"
 #include "engine/support/text.h"
 #include "window/main_window_logic.h"
 
@@ -25,6 +26,8 @@ constexpr std::string_view kUsage =
     "                 (FILE.loop.vgm for VGM and VGZ): the intro once, then the\n"
     "                 body forever (no -s, -l or -c); a FILE that is a folder\n"
     "                 stands for the .s98, .vgm and .vgz logs below it\n"
+    "  --json         print one JSON object per FILE, a line each, instead of\n"
+    "                 the lines: outcome, loop times, outputs, reason\n"
     "  -h, --help     show this text\n"
     "  --version      show the version\n"
     "Exit status: 0 when every FILE was searched, 1 when any was not, 2 for a\n"
@@ -35,6 +38,29 @@ class CommandLineWindow final : public WindowControls {
 public:
     CommandLineWindow(const VemtoOptions& options, std::ostream& out, std::ostream& err)
         : options_(options), out_(out), err_(err) {}
+
+    // With --json the lines are not printed; the events that the answer
+    // carries are gathered, and the answer printed when the file is done.
+    void OnUnknownCommand(uint8_t command) override {
+        JobLines::OnUnknownCommand(command);
+        json_.AddUnknownCommands(1);
+    }
+    void OnMoreUnknownCommands(uint64_t count) override {
+        JobLines::OnMoreUnknownCommands(count);
+        json_.AddUnknownCommands(count);
+    }
+    void OnCandidateWritten(const CandidateFile& candidate) override {
+        JobLines::OnCandidateWritten(candidate);
+        json_.AddCandidate(candidate);
+    }
+    void OnCandidateRated(const CandidateRating& rating) override {
+        JobLines::OnCandidateRated(rating);
+        json_.RateLastCandidate(rating);
+    }
+    void OnFileDone(std::u16string_view path, const JobOutcome& outcome, const AutoLoopOutcome* automatic) override {
+        const std::string answer = json_.Finish(path, outcome, automatic);
+        if (options_.json) out_ << answer << '\n';
+    }
 
     bool IsTicked(OptionBox box) const override {
         switch (box) {
@@ -58,7 +84,9 @@ public:
         return text != nullptr && text->has_value() ? FromUtf8(**text) : std::u16string();
     }
 
-    void Append(std::u16string_view line) override { out_ << ToUtf8(line) << '\n'; }
+    void Append(std::u16string_view line) override {
+        if (!options_.json) out_ << ToUtf8(line) << '\n';
+    }
 
     void ShowRefusal(std::u16string_view text, std::u16string_view) override { err_ << ToUtf8(text) << '\n'; }
 
@@ -68,6 +96,7 @@ private:
     const VemtoOptions& options_;
     std::ostream& out_;
     std::ostream& err_;
+    JsonAnswer json_;
 };
 
 class ArgumentFiles final : public DroppedFiles {
@@ -112,6 +141,8 @@ VemtoOptions ParseVemtoArguments(std::span<const std::string> args) {
             options.automatic = true;
         } else if (arg == "-v" || arg == "--verbose") {
             options.rate = true;
+        } else if (arg == "--json") {
+            options.json = true;
         } else if (arg[1] == 's' || arg[1] == 'l' || arg[1] == 'c') {
             std::string value = arg.substr(2);
             if (arg.size() == 2) {

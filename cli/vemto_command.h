@@ -20,6 +20,7 @@ struct VemtoOptions {
     bool log = false;                   // -o
     bool automatic = false;             // -a, --auto: find the loop without a start second
     bool rate = false;                  // -v, --verbose: rate each candidate
+    bool json = false;                  // --json: one JSON object per file instead of the lines
     std::vector<std::string> files;
 };
 
@@ -27,7 +28,8 @@ struct VemtoOptions {
 // its argument (-s30) or the next argument (-s 30), whatever it starts with.
 VemtoOptions ParseVemtoArguments(std::span<const std::string> args);
 
-// Runs the command: lines to `out` as UTF-8, usage and refusal to `err`.
+// Runs the command: lines (or with --json one JSON object per file, a line
+// each) to `out` as UTF-8, usage and refusal to `err`.
 // Returns 0 when every file was searched, 1 when any was not, 2 for a usage
 // error or a refused drop (no option flag).
 int RunVemto(std::span<const std::string> args, std::ostream& out, std::ostream& err);

@@ -16,10 +16,11 @@
 #include "engine/formats/vgm.h"
 #include "engine/search/event_table.h"
 #include "engine/support/inflate.h"
+#include "window/job_words.h"
 
 namespace {
 
-class Lines final : public vemto::ResultList {
+class Lines final : public vemto::JobLines {
 public:
     void Append(std::u16string_view line) override { lines.emplace_back(line); }
     std::vector<std::u16string> lines;

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     window.ticks = data[0];
     for (size_t i = 0; i < 3 && i < parts.size(); ++i) window.fields[i] = vemto::FromUtf8(parts[i]);
     const vemto::SettingsOrRefusal read = vemto::ReadSearchSettings(window);
-    if (read.settings.has_value() == !read.refusal.empty()) std::abort();
+    if (read.settings.has_value() == read.refusal.has_value()) std::abort();
     if (read.settings) {
         const vemto::SearchSettings& s = *read.settings;
         const bool channelOk = s.channel == vemto::NoChannelFilter ? !window.IsTicked(vemto::OptionBox::Channel)

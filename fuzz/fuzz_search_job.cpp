@@ -16,10 +16,11 @@
 #include "engine/automatic/auto_loop_job.h"
 #include "engine/search/search_job.h"
 #include "engine/support/text.h"
+#include "window/job_words.h"
 
 namespace {
 
-class Lines final : public vemto::ResultList {
+class Lines final : public vemto::JobLines {
 public:
     void Append(std::u16string_view line) override {
         if (line.empty()) std::abort();  // every engine line says something
@@ -88,9 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Lines lines;
     const std::u16string path = vemto::FromUtf8(input.string());
-    const vemto::SearchResult result = automatic ? vemto::RunAutoLoopSearch(path, path, settings.writeLog, lines)
+    const vemto::JobOutcome result = automatic ? vemto::RunAutoLoopSearch(path, path, settings.writeLog, lines)
                                                  : vemto::RunLoopSearch(path, path, settings, lines);
-    if (result.text.empty()) std::abort();
+    if (ResultText(result).empty()) std::abort();
     // A loop file is the input's prefix, the end marker and the tag: its loop
     // offset lies inside it.
     const auto loopFile = ScratchFolder() / "song.s98.loop.s98";
@@ -124,8 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         vemto::SearchSettings flipped = settings;
         flipped.writeLog = !settings.writeLog;
         Lines flippedLines;
-        const vemto::SearchResult again = vemto::RunLoopSearch(path, path, flipped, flippedLines);
-        if (again.text != result.text || again.searchRan != result.searchRan) std::abort();
+        const vemto::JobOutcome again = vemto::RunLoopSearch(path, path, flipped, flippedLines);
+        if (ResultText(again) != ResultText(result) || again.SearchRan() != result.SearchRan()) std::abort();
         if (flippedLines.lines != lines.lines || CandidateFiles() != candidates) std::abort();
     }
 

@@ -3,7 +3,7 @@
 #include <QMessageBox>
 
 #include "qt/vemto_main.h"
-#include "engine/support/language.h"
+#include "window/language.h"
 #include "window/show_exceptions.h"
 #include "window/start_language.h"
 #include "window/window_texts.h"

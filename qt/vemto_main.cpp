@@ -11,7 +11,7 @@
 #include <QStyle>
 #include <QUrl>
 
-#include "engine/support/language.h"
+#include "window/language.h"
 #include "window/form_layout.h"
 
 TVEMTO_MAIN* VEMTO_MAIN = nullptr;
@@ -75,7 +75,7 @@ TVEMTO_MAIN::TVEMTO_MAIN(QWidget* parent, QString settingsFile) : QWidget(parent
     LIST->setTextElideMode(Qt::ElideNone);
     LIST->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     LIST->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    Append(vemto::Tr(vemto::window_texts::kListHint));
+    Append(vemto::Tr(vemto::Message::ListHint));
 
     Panel = new QWidget(this);
     Panel->setObjectName(QStringLiteral("Panel"));
@@ -84,7 +84,7 @@ TVEMTO_MAIN::TVEMTO_MAIN(QWidget* parent, QString settingsFile) : QWidget(parent
     for (const auto& control : vemto::form::kPanelControls) {
         QWidget* widget = nullptr;
         if (control.kind == ControlKind::CheckBox) {
-            auto* box = new QCheckBox(ToQString(vemto::Tr(control.text)), Panel);
+            auto* box = new QCheckBox(ToQString(vemto::Tr(*control.caption)), Panel);
             box->setChecked(control.checked);
             widget = box;
         } else {

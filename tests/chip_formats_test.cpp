@@ -154,7 +154,7 @@ TEST(ReadS98Chips, DeviceListsAsLoggersWriteThem) {
 TEST(CheckS98ImageForAnyDevices, TheDeviceListMustLieInTheFile) {
     const auto check = [](std::vector<uint8_t> bytes) {
         const auto refusal = CheckS98ImageForAnyDevices(S98Image{bytes, int32_t(bytes.size())});
-        return refusal ? ToUtf8(*refusal) : std::string("ok");
+        return refusal ? ToUtf8(ResultText(RefusedOutcome(*refusal))) : std::string("ok");
     };
     EXPECT_EQ(check(S98Builder::Version3({5, 3, 16, 0}).End().Bytes()), "ok");
     EXPECT_EQ(check(S98Builder::Version1().End().Bytes()), "ok");

@@ -204,7 +204,7 @@ TEST(EmulatorLogs, TheReasonForNoLoopIsOneLine) {
         WriteBytes(dir / "song.s98", r.log);
         testing::CollectedLines lines;
         const std::u16string path = testing::U16(dir / "song.s98");
-        EXPECT_EQ(ToUtf8(RunAutoLoopSearch(path, path, false, lines).text), "ループが見つかりませんでした");
+        EXPECT_EQ(ToUtf8(ResultText(RunAutoLoopSearch(path, path, false, lines))), "ループが見つかりませんでした");
         EXPECT_EQ(lines.lines, std::vector<std::string>{r.line});
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"song.s98"});
     }
@@ -225,7 +225,7 @@ TEST(LoopFileCheck, PassesTheFileAsWrittenAndNoDamagedOne) {
     WriteBytes(dir / "song.s98", input);
     testing::CollectedLines lines;
     const std::u16string path = testing::U16(dir / "song.s98");
-    ASSERT_EQ(ToUtf8(RunAutoLoopSearch(path, path, false, lines).text), "ループ付きのファイルを出力しました");
+    ASSERT_EQ(ToUtf8(ResultText(RunAutoLoopSearch(path, path, false, lines))), "ループ付きのファイルを出力しました");
     const std::vector<uint8_t> written = ReadBytes(dir / "song.s98.loop.s98");
 
     const S98Image image{input, int32_t(input.size())};

@@ -71,7 +71,7 @@ void RunAutomaticChecked(const std::vector<uint8_t>& bytes) {
     WriteBytes(dir / "song.s98", bytes);
     CollectedLines lines;
     const std::u16string path = U16(dir / "song.s98");
-    const std::string text = ToUtf8(RunAutoLoopSearch(path, path, true, lines).text);
+    const std::string text = ToUtf8(ResultText(RunAutoLoopSearch(path, path, true, lines)));
     EXPECT_TRUE(IsKnownAutomaticResult(text)) << text;
     EXPECT_EQ(ReadBytes(dir / "song.s98"), bytes);
     size_t loopLines = 0;
@@ -100,8 +100,8 @@ Outcome RunChecked(const std::vector<uint8_t>& bytes, const SearchSettings& sett
     WriteBytes(dir / "song.s98", bytes);
     CollectedLines lines;
     const std::u16string path = U16(dir / "song.s98");
-    const SearchResult result = RunLoopSearch(path, path, settings, lines);
-    const std::string text = ToUtf8(result.text);
+    const auto result = RunLoopSearch(path, path, settings, lines);
+    const std::string text = ToUtf8(ResultText(result));
     EXPECT_TRUE(IsKnownResult(text)) << text;
     EXPECT_EQ(ReadBytes(dir / "song.s98"), bytes);
     size_t candidates = 0;
@@ -201,7 +201,7 @@ using testing::InChild;
 std::string RunAndDescribe(const std::filesystem::path& input) {
     CollectedLines lines;
     const std::u16string path = U16(input);
-    std::string said = ToUtf8(RunLoopSearch(path, path, kSettings, lines).text) + "\n";
+    std::string said = ToUtf8(ResultText(RunLoopSearch(path, path, kSettings, lines))) + "\n";
     for (const auto& line : lines.lines) said += line + "\n";
     return said;
 }
@@ -249,7 +249,7 @@ TEST(FailingOutput, ANameTooLongForTheFileSystem) {
     WriteBytes(dir / name, song);
     CollectedLines lines;
     const std::u16string path = U16(dir / name);
-    EXPECT_EQ(ToUtf8(RunLoopSearch(path, path, kSettings, lines).text), "3個所のループポイント候補が見つかりました");
+    EXPECT_EQ(ToUtf8(ResultText(RunLoopSearch(path, path, kSettings, lines))), "3個所のループポイント候補が見つかりました");
     EXPECT_TRUE(lines.lines.empty());
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{name, name + ".log"}));
 }

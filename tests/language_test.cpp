@@ -9,14 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "cli/vemto_command.h"
-#include "engine/support/language.h"
+#include "window/language.h"
 #include "engine/support/text.h"
-#include "engine/support/texts.h"
 #include "tests/support/language_guard.h"
 #include "tests/support/loop_log.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/test_support.h"
-#include "window/window_texts.h"
 
 namespace vemto {
 namespace {
@@ -61,6 +59,20 @@ TEST(LanguageFromEnvironment, TheLocaleVariablesInTheirOrder) {
         {{{"LANG", "ja_JP.UTF-8"}, {"LANGUAGE", "en_US:ja"}}, en},
         {{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "ja:en"}}, ja},
         {{{"LANG", "ja_JP.UTF-8"}, {"LANGUAGE", ""}}, ja},
+        // LANGUAGE is read only where the messages locale has a language.
+        {{{"LANGUAGE", "en_US:en"}, {"LC_ALL", "C"}}, ja},
+        {{{"LANGUAGE", "en"}, {"LANG", "C.UTF-8"}}, ja},
+        {{{"LANGUAGE", "en"}, {"LC_MESSAGES", "POSIX"}, {"LANG", "ja_JP.UTF-8"}}, ja},
+        {{{"LANGUAGE", "en"}}, ja},  // no locale set: C
+        {{{"LANGUAGE", "en"}, {"LC_ALL", ""}, {"LANG", "C"}}, ja},
+        // Its entries in order; the first with a catalog wins.
+        {{{"LANG", "fr_FR.UTF-8"}, {"LANGUAGE", "fr:ja"}}, ja},
+        {{{"LANG", "ja_JP.UTF-8"}, {"LANGUAGE", "de_DE:fr:en_GB"}}, en},
+        {{{"LANG", "ja_JP.UTF-8"}, {"LANGUAGE", "::en"}}, en},
+        // No entry has a catalog: the locale's language decides.
+        {{{"LANG", "ja_JP.UTF-8"}, {"LANGUAGE", "fr:de"}}, ja},
+        {{{"LANG", "fr_FR.UTF-8"}, {"LANGUAGE", "fr"}}, en},
+        {{{"LC_ALL", "C"}, {"VEMTO_LANG", "en"}, {"LANGUAGE", "ja"}}, en},
         {{{"LANG", "ja_JP.UTF-8"}, {"VEMTO_LANG", "en"}}, en},
         {{{"LANG", "en_US.UTF-8"}, {"VEMTO_LANG", "ja"}}, ja},
         {{{"LANG", "C"}, {"VEMTO_LANG", "en"}}, en},
@@ -97,31 +109,98 @@ TEST(Format, PutsEachValueWhereItsNumberStands) {
     EXPECT_EQ(ToUtf8(Format(u"%3 %", {u"a"})), "%3 %");                // a number with no value stays
 }
 
-// Every message the code shows has an English text, and the Japanese texts are
-// the messages themselves.
-TEST(Catalog, EveryMessageHasAnEnglishText) {
-    const std::u16string_view messages[] = {
-        texts::kCannotOpen, texts::kOutOfMemory, texts::kNotS98, texts::kWrongDevice, texts::kUnsupportedVersion,
-        texts::kBadSearchTime, texts::kNoCandidate, texts::kCandidatesFound, texts::kUnknownCommand,
-        texts::kMoreUnknownCommands, texts::kCandidateWritten, texts::kRating, texts::kBestCandidate,
-        texts::kLoopFound, texts::kLoopWritten, texts::kNoLoop, texts::kCannotWrite, texts::kCheckFailed,
-        texts::kEndsInSilence, texts::kNoRepetition, texts::kPassIncomplete, texts::kBreaks, texts::kNotVgm,
-        texts::kInflatedTooLarge, texts::kBrokenGzip, window_texts::kStartBox, window_texts::kLengthBox,
-        window_texts::kChannelBox, window_texts::kLogBox, window_texts::kAutoBox, window_texts::kRateBox,
-        window_texts::kListHint, window_texts::kNoOptionTicked, window_texts::kErrorCaption,
-        window_texts::kStartRefused, window_texts::kChannelRefused,
-    };
-    for (const auto message : messages) {
-        EXPECT_EQ(Tr(message), message);
-        LanguageGuard english(Language::English);
-        EXPECT_NE(Tr(message), message) << ToUtf8(message);
-        // The values that the message takes are all in its translation.
+// Every message of the list has an English text in the catalog with the same
+// values, the Japanese texts are the ids themselves, and the catalog holds no
+// message that the list does not.
+TEST(Catalog, EveryMessageOfTheListHasAnEnglishTextWithItsValues) {
+    const auto catalog = ReadMoCatalog(EnglishCatalogBytes());
+    ASSERT_FALSE(catalog.empty());
+    std::map<std::u16string, std::u16string> english(catalog.begin(), catalog.end());
+    for (size_t i = 0; i < kMessageIds.size(); ++i) {
+        const Message message = Message(i);
+        const std::u16string id(MessageId(message));
+        const std::string name(kMessageNames[i]);
+        EXPECT_EQ(Tr(message), id) << name;
+        const auto found = english.find(id);
+        if (found == english.end() || found->second.empty()) {
+            ADD_FAILURE() << name << " has no English text in po/en.po: " << ToUtf8(id);
+            continue;
+        }
         for (char16_t n = u'1'; n <= u'9'; ++n) {
             const std::u16string placeholder{u'%', n};
-            EXPECT_EQ(message.find(placeholder) != std::u16string_view::npos,
-                      Tr(message).find(placeholder) != std::u16string_view::npos)
-                << ToUtf8(message) << " " << ToUtf8(placeholder);
+            EXPECT_EQ(id.find(placeholder) != std::u16string::npos,
+                      found->second.find(placeholder) != std::u16string::npos)
+                << name << " " << ToUtf8(placeholder) << ": " << ToUtf8(found->second);
         }
+        LanguageGuard englishShown(Language::English);
+        EXPECT_EQ(Tr(message), found->second) << name;
+        english.erase(found);
+    }
+    for (const auto& [id, text] : english) ADD_FAILURE() << "po/en.po holds a message the code has not: " << ToUtf8(id);
+}
+
+// A compiled catalog (.mo) built in the test: header, then the two string
+// tables and the strings. Offsets and lengths can be set to anything.
+struct MoFile {
+    std::vector<uint8_t> bytes;
+
+    void Put32(size_t at, uint32_t value) {
+        if (bytes.size() < at + 4) bytes.resize(at + 4);
+        for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
+    }
+
+    // One message "a" -> "b" after the empty header entry.
+    static MoFile Good() {
+        MoFile mo;
+        mo.Put32(0, 0x950412DE);
+        mo.Put32(4, 0);
+        mo.Put32(8, 2);    // count
+        mo.Put32(12, 28);  // originals
+        mo.Put32(16, 44);  // translations
+        mo.Put32(28, 0), mo.Put32(32, 60);  // "" at 60
+        mo.Put32(36, 1), mo.Put32(40, 61);  // "a" at 61
+        mo.Put32(44, 0), mo.Put32(48, 60);
+        mo.Put32(52, 1), mo.Put32(56, 62);  // "b" at 62
+        mo.bytes.resize(64);
+        mo.bytes[61] = 'a';
+        mo.bytes[62] = 'b';
+        return mo;
+    }
+};
+
+TEST(ReadMoCatalog, TruncatedAndHostileCatalogsGiveNoMessages) {
+    struct Case {
+        const char* what;
+        void (*spoil)(MoFile&);
+        bool read;
+    };
+    const Case cases[] = {
+        {"whole", [](MoFile&) {}, true},
+        {"empty", [](MoFile& mo) { mo.bytes.clear(); }, false},
+        {"header cut short", [](MoFile& mo) { mo.bytes.resize(18); }, false},
+        {"tables cut short", [](MoFile& mo) { mo.bytes.resize(50); }, false},
+        {"last string cut short", [](MoFile& mo) { mo.bytes.resize(62); }, false},
+        {"big-endian magic", [](MoFile& mo) { mo.Put32(0, 0xDE120495); }, false},
+        {"count past the tables", [](MoFile& mo) { mo.Put32(8, 3); }, false},
+        {"count of 2^32 - 1", [](MoFile& mo) { mo.Put32(8, 0xFFFFFFFF); }, false},
+        // table + index * 8 wraps below the size in 32 bits: 0xFFFFFFF8 + 8 = 0.
+        {"table offset that wraps", [](MoFile& mo) { mo.Put32(12, 0xFFFFFFF8); }, false},
+        {"translations that wrap", [](MoFile& mo) { mo.Put32(16, 0xFFFFFFFC); }, false},
+        {"string offset past the end", [](MoFile& mo) { mo.Put32(40, 64); }, false},
+        {"string length that wraps", [](MoFile& mo) { mo.Put32(36, 0xFFFFFFFF); }, false},
+        {"string offset + length that wraps", [](MoFile& mo) { mo.Put32(36, 2), mo.Put32(40, 0xFFFFFFFF); }, false},
+    };
+    for (const Case& c : cases) {
+        MoFile mo = MoFile::Good();
+        c.spoil(mo);
+        const auto catalog = ReadMoCatalog(mo.bytes);
+        if (!c.read) {
+            EXPECT_TRUE(catalog.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(catalog.size(), 1u) << c.what;
+        EXPECT_EQ(catalog[0].first, u"a");
+        EXPECT_EQ(catalog[0].second, u"b");
     }
 }
 

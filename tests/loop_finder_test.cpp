@@ -206,8 +206,8 @@ TEST(RunAutoLoopSearch, EveryLoopFileWrittenPlaysSeamlessly) {
         WriteBytes(dir / "song.s98", c.file);
         CollectedLines lines;
         const std::u16string path = testing::U16(dir / "song.s98");
-        const SearchResult result = RunAutoLoopSearch(path, path, false, lines);
-        EXPECT_EQ(ToUtf8(result.text), "ループ付きのファイルを出力しました");
+        const auto result = RunAutoLoopSearch(path, path, false, lines);
+        EXPECT_EQ(ToUtf8(ResultText(result)), "ループ付きのファイルを出力しました");
         EXPECT_EQ(ReadBytes(dir / "song.s98"), c.file);
         const auto loopFile = ReadBytes(dir / "song.s98.loop.s98");
         ASSERT_GT(loopFile.size(), c.expected->second);
@@ -271,9 +271,9 @@ TEST(RunAutoLoopSearch, LinesFilesAndResults) {
         WriteBytes(dir / "song.s98", c.file);
         CollectedLines lines;
         const std::u16string path = testing::U16(dir / "song.s98");
-        const SearchResult result = RunAutoLoopSearch(path, path, c.writeLog, lines);
-        EXPECT_EQ(ToUtf8(result.text), c.result);
-        EXPECT_EQ(result.searchRan, c.searchRan);
+        const auto result = RunAutoLoopSearch(path, path, c.writeLog, lines);
+        EXPECT_EQ(ToUtf8(ResultText(result)), c.result);
+        EXPECT_EQ(result.SearchRan(), c.searchRan);
         if (std::string(c.what) == "unknown commands") {
             ASSERT_EQ(lines.lines.size(), 1002u);
             EXPECT_EQ(lines.lines[1000], "謎のコマンドが他に2個ありました");

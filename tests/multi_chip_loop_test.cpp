@@ -15,6 +15,8 @@
 #include "engine/automatic/loop_finder.h"
 #include "engine/writes/sound_writes.h"
 #include "engine/formats/vgm.h"
+#include "engine/logs/search_log.h"
+#include "engine/search/search_job.h"
 #include "engine/support/inflate.h"
 #include "tests/support/chip_log.h"
 #include "tests/support/gzip.h"
@@ -203,7 +205,7 @@ struct JobRun {
 JobRun RunJob(const std::filesystem::path& input, bool writeLog = false) {
     CollectedLines lines;
     const std::u16string path = U16(input);
-    return {ToUtf8(RunAutoLoopSearch(path, path, writeLog, lines).text), lines.lines};
+    return {ToUtf8(ResultText(RunAutoLoopSearch(path, path, writeLog, lines))), lines.lines};
 }
 
 // The loop file's header, its stream to the cut, the end command and the tag;
@@ -295,6 +297,82 @@ TEST(AutomaticMode, MultiDeviceS98LoopFilesAndTheirLines) {
     const auto output = ReadBytes(dir / "song.s98.loop.s98");
     EXPECT_EQ(GetU32(output, 0x18), *log.first + 3);  // the loop offset, past the inserted bytes
     EXPECT_EQ(output.size(), *log.second + 3 + 1);
+}
+
+// The outcome says what happened as data: the loop's two passes in offsets,
+// samples and milliseconds, the file written, or why there is no loop.
+TEST(AutomaticMode, TheOutcomeCarriesTheLoopOrWhyThereIsNone) {
+    TempDir dir;
+    const KnownLog log = MakeLog(Format::Vgm, {LogChip::Opm}, Shape{});
+    WriteBytes(dir / "song.vgm", log.bytes);
+    CollectedLines lines;
+    const std::u16string path = U16(dir / "song.vgm");
+    const AutoLoopOutcome found = RunAutoLoopSearch(path, path, false, lines);
+    EXPECT_EQ(found.kind, OutcomeKind::LoopWritten);
+    EXPECT_EQ(found.format, LogFormat::Vgm);
+    EXPECT_EQ(found.file, path + u".loop.vgm");
+    ASSERT_TRUE(found.loop.has_value());
+    EXPECT_FALSE(found.noLoop.has_value());
+    EXPECT_EQ(found.loop->startOffset, *log.first);
+    EXPECT_EQ(found.loop->cutOffset, *log.second);
+    const auto output = ReadBytes(dir / "song.vgm.loop.vgm");
+    EXPECT_EQ(found.loop->cutTicks, GetU32(output, 0x18));
+    EXPECT_EQ(found.loop->cutTicks - found.loop->startTicks, GetU32(output, 0x20));
+    EXPECT_EQ(found.loop->cutMs, TickClock(1, kVgmSampleRate).Ms(found.loop->cutTicks));
+
+    Shape silent;  // two passes, their last notes keyed off, then silence
+    silent.passes = 2;
+    silent.partial = false;
+    silent.silenceMs = 6000;
+    WriteBytes(dir / "silent.vgm", MakeLog(Format::Vgm, {LogChip::Opm}, silent).bytes);
+    const std::u16string silentPath = U16(dir / "silent.vgm");
+    const AutoLoopOutcome none = RunAutoLoopSearch(silentPath, silentPath, false, lines);
+    EXPECT_EQ(none.kind, OutcomeKind::NoLoop);
+    EXPECT_TRUE(none.SearchRan());
+    EXPECT_FALSE(none.loop.has_value());
+    ASSERT_TRUE(none.noLoop.has_value());
+    EXPECT_EQ(none.noLoop->reason, NoLoopReason::EndsInSilence);
+    EXPECT_EQ(lines.lines.back(), ToUtf8(NoLoopText(*none.noLoop)));
+}
+
+// The -o log of the automatic mode comes from its own walk over the input:
+// for a VGM every compared write (no timer write) with its time, offset and
+// first three bytes; for an S98 every pitch write, as the ordinary search logs it.
+TEST(AutomaticMode, TheLogListsTheWritesOfItsFormat) {
+    TempDir dir;
+    const KnownLog vgm = MakeLog(Format::Vgm, {LogChip::Opm, LogChip::Opn2}, Shape{});
+    WriteBytes(dir / "song.vgm", vgm.bytes);
+    EXPECT_EQ(RunJob(dir / "song.vgm", true).text, "ループ付きのファイルを出力しました");
+    const Decoded decoded = Decode(vgm.bytes, Hearing::Bytes);
+    std::string expected = "Source file : song.vgm\r\ntime(ms): offset :data\r\n";
+    const auto byteAt = [&](size_t at) { return int8_t(at < vgm.bytes.size() ? vgm.bytes[at] : 0); };
+    for (const SoundWrite& w : decoded.table.Writes()) {
+        AppendLogLine(expected, PitchEvent{w.offset, decoded.clock.Ms(w.ticks), byteAt(w.offset),
+                                           byteAt(size_t(w.offset) + 1), byteAt(size_t(w.offset) + 2)});
+    }
+    const auto log = ReadBytes(dir / "song.vgm.log");
+    EXPECT_EQ(std::string(log.begin(), log.end()), expected);
+
+    // An S98 of one OPN-family chip: the same log as the ordinary search's with
+    // no channel (which takes the file once its one device says OPNA).
+    const KnownLog s98 = MakeLog(Format::S98, {LogChip::Opn2}, Shape{});
+    WriteBytes(dir / "auto.s98", s98.bytes);
+    std::vector<uint8_t> opna = s98.bytes;
+    testing::PutU32(opna, 0x1C, 1);  // the trailing NONE entry left out
+    testing::PutU32(opna, 0x20, 4);
+    WriteBytes(dir / "ordinary.s98", opna);
+    RunJob(dir / "auto.s98", true);
+    CollectedLines lines;
+    const std::u16string ordinary = U16(dir / "ordinary.s98");
+    EXPECT_TRUE(RunLoopSearch(ordinary, ordinary, SearchSettings{1000, 1000, NoChannelFilter, true}, lines).SearchRan());
+    const auto entries = [](const std::filesystem::path& path) {  // the lines after the file's name
+        const auto bytes = ReadBytes(path);
+        const std::string text(bytes.begin(), bytes.end());
+        return text.substr(std::min(text.size(), text.find("\r\n") + 2));
+    };
+    const std::string autoLog = entries(dir / "auto.s98.log");
+    EXPECT_GT(autoLog.size(), 1000u);
+    EXPECT_EQ(autoLog, entries(dir / "ordinary.s98.log"));
 }
 
 // Hostile compressed input: a bomb that would inflate past the bound, a cut

@@ -49,13 +49,13 @@ std::vector<OutputJob> Jobs() {
         {"ordinary search with the log", RepeatingSong(S98Builder::Version3({4})).Tag("[S98]title=t\n").Bytes(),
          [](const std::u16string& input) {
              CollectedLines lines;
-             return ToUtf8(RunLoopSearch(input, input, SearchSettings{9000, 2000, NoChannelFilter, true}, lines).text);
+             return ToUtf8(ResultText(RunLoopSearch(input, input, SearchSettings{9000, 2000, NoChannelFilter, true}, lines)));
          },
          {"song.s98.0000.s98", "song.s98.0001.s98", "song.s98.0002.s98", "song.s98.log"}},
         {"automatic mode with the log", testing::TwoPassSong(),
          [](const std::u16string& input) {
              CollectedLines lines;
-             return ToUtf8(RunAutoLoopSearch(input, input, true, lines).text);
+             return ToUtf8(ResultText(RunAutoLoopSearch(input, input, true, lines)));
          },
          {"song.s98.log", "song.s98.loop.s98"}},
     };
@@ -183,9 +183,9 @@ TEST(OutputFile, AReadOnlyExistingOutputIsLeftAsItWas) {
         std::string said;
         CollectedLines lines;
         const std::u16string input = U16(dir / "song.s98");
-        said += ToUtf8(RunLoopSearch(input, input, SearchSettings{9000, 2000, NoChannelFilter, false}, lines).text);
+        said += ToUtf8(ResultText(RunLoopSearch(input, input, SearchSettings{9000, 2000, NoChannelFilter, false}, lines)));
         const std::u16string second = U16(dir / "auto" / "song.s98");
-        said.append(1, '\n').append(ToUtf8(RunAutoLoopSearch(second, second, false, lines).text)).append(1, '\n');
+        said.append(1, '\n').append(ToUtf8(ResultText(RunAutoLoopSearch(second, second, false, lines)))).append(1, '\n');
         for (const std::string& line : lines.lines) said += line.substr(0, line.find("。") + 3) + "\n";
         return said;
     };

@@ -7,6 +7,7 @@
 
 #include "engine/formats/s98.h"
 #include "engine/support/text.h"
+#include "window/job_words.h"
 #include "tests/support/s98_builder.h"
 
 namespace vemto {
@@ -19,7 +20,7 @@ const std::u16string kAccepted = u"(accepted)";
 std::u16string Check(std::vector<uint8_t> bytes) {
     const S98Image image{bytes, int32_t(bytes.size())};
     const auto refusal = CheckS98Image(image);
-    return refusal ? std::u16string(*refusal) : kAccepted;
+    return refusal ? ResultText(RefusedOutcome(*refusal)) : kAccepted;
 }
 
 std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t size) {

@@ -39,8 +39,8 @@ JobRun RunJob(const std::vector<uint8_t>* input, const SearchSettings& settings,
     if (input != nullptr) WriteBytes(dir / name, *input);
     CollectedLines lines;
     const std::u16string path = U16(dir / name);
-    const SearchResult result = RunLoopSearch(path, path, settings, lines);
-    return {ToUtf8(result.text), result.searchRan, lines.lines, dir.Names()};
+    const auto result = RunLoopSearch(path, path, settings, lines);
+    return {ToUtf8(ResultText(result)), result.SearchRan(), lines.lines, dir.Names()};
 }
 
 TEST(RunLoopSearch, EveryOutcomeHasItsText) {
@@ -131,7 +131,7 @@ TEST(RunLoopSearch, TheInputIsNeverWritten) {
     const auto modified = std::filesystem::last_write_time(dir / "song.s98");
     CollectedLines lines;
     const std::u16string path = U16(dir / "song.s98");
-    EXPECT_TRUE(RunLoopSearch(path, path, Settings(9000, 2000, true), lines).searchRan);
+    EXPECT_TRUE(RunLoopSearch(path, path, Settings(9000, 2000, true), lines).SearchRan());
     EXPECT_EQ(ReadBytes(dir / "song.s98"), song);
     EXPECT_EQ(std::filesystem::last_write_time(dir / "song.s98"), modified);
 }
@@ -149,7 +149,7 @@ TEST(RunLoopSearch, OutputNamesLinkedToTheInputAreReplacedNotWrittenThrough) {
 #endif
     CollectedLines lines;
     const std::u16string path = U16(dir / "song.s98");
-    EXPECT_EQ(ToUtf8(RunLoopSearch(path, path, Settings(9000, 2000, true), lines).text),
+    EXPECT_EQ(ToUtf8(ResultText(RunLoopSearch(path, path, Settings(9000, 2000, true), lines))),
               "3個所のループポイント候補が見つかりました");
     EXPECT_EQ(ReadBytes(dir / "song.s98"), song);
     EXPECT_EQ(std::filesystem::hard_link_count(dir / "song.s98"), 1u);
@@ -179,7 +179,7 @@ TEST(RunLoopSearch, TheLogFlagChangesNothingButTheLog) {
     };
     for (const Case& c : cases) {
         struct Run {
-            SearchResult result;
+            JobOutcome result;
             std::vector<std::string> lines;
             std::vector<std::vector<uint8_t>> candidates;
         };
@@ -196,7 +196,7 @@ TEST(RunLoopSearch, TheLogFlagChangesNothingButTheLog) {
         };
         const Run withLog = run(true);
         const Run without = run(false);
-        EXPECT_EQ(without.result.text, withLog.result.text) << c.what;
+        EXPECT_EQ(ResultText(without.result), ResultText(withLog.result)) << c.what;
         EXPECT_EQ(without.lines, withLog.lines) << c.what;
         EXPECT_EQ(without.candidates, withLog.candidates) << c.what;
         ASSERT_FALSE(without.lines.empty()) << c.what;
@@ -227,12 +227,12 @@ TEST(RunLoopSearch, WhatCannotBeReadAsAWholeFileIsAnOpenFailure) {
     CollectedLines lines;
     std::filesystem::create_directory(dir / "folder.s98");
     const std::u16string folder = U16(dir / "folder.s98");
-    EXPECT_EQ(ToUtf8(RunLoopSearch(folder, folder, Settings(9000, 2000), lines).text),
+    EXPECT_EQ(ToUtf8(ResultText(RunLoopSearch(folder, folder, Settings(9000, 2000), lines))),
               "ファイルが開けませんでした:folder.s98");
     // A FIFO without a writer: answered at once, never waited on.
     ASSERT_EQ(::mkfifo((dir / "pipe.s98").c_str(), 0600), 0);
     const std::u16string fifo = U16(dir / "pipe.s98");
-    EXPECT_EQ(ToUtf8(RunLoopSearch(fifo, fifo, Settings(9000, 2000), lines).text), "ファイルが開けませんでした:pipe.s98");
+    EXPECT_EQ(ToUtf8(ResultText(RunLoopSearch(fifo, fifo, Settings(9000, 2000), lines))), "ファイルが開けませんでした:pipe.s98");
     EXPECT_TRUE(lines.lines.empty());
 }
 
@@ -242,7 +242,7 @@ TEST(RunLoopSearch, AReadShorterThanTheSizeIsAnOpenFailure) {
     const std::u16string path = u"/sys/devices/system/cpu/online";
     if (!std::filesystem::is_regular_file(ToUtf8(path))) GTEST_SKIP() << "no sysfs here";
     CollectedLines lines;
-    EXPECT_EQ(ToUtf8(RunLoopSearch(path, path, Settings(9000, 2000), lines).text), "ファイルが開けませんでした:online");
+    EXPECT_EQ(ToUtf8(ResultText(RunLoopSearch(path, path, Settings(9000, 2000), lines))), "ファイルが開けませんでした:online");
 }
 
 TEST(RunLoopSearch, AFileOfTwoGigabytesIsRefusedWithoutBeingRead) {
@@ -254,14 +254,14 @@ TEST(RunLoopSearch, AFileOfTwoGigabytesIsRefusedWithoutBeingRead) {
     if (error) GTEST_SKIP() << "no sparse file here: " << error.message();
     CollectedLines lines;
     const std::u16string path = U16(dir / "huge.s98");
-    EXPECT_EQ(ToUtf8(RunLoopSearch(path, path, Settings(9000, 2000), lines).text), "メモリが確保できませんでした");
+    EXPECT_EQ(ToUtf8(ResultText(RunLoopSearch(path, path, Settings(9000, 2000), lines))), "メモリが確保できませんでした");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"huge.s98"});
 }
 
 TEST(RunLoopSearch, OpenFailureNamesTheFileWithoutItsFolders) {
     CollectedLines lines;
     const std::u16string path = u"/no/such/folder/曲:x.s98";
-    EXPECT_EQ(ToUtf8(RunLoopSearch(path, path, Settings(1000, 1000), lines).text), "ファイルが開けませんでした:曲:x.s98");
+    EXPECT_EQ(ToUtf8(ResultText(RunLoopSearch(path, path, Settings(1000, 1000), lines))), "ファイルが開けませんでした:曲:x.s98");
 }
 #endif
 

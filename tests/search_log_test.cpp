@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/search/search_log.h"
+#include "engine/logs/search_log.h"
 #include "tests/support/test_support.h"
 
 namespace vemto {

@@ -29,6 +29,9 @@ check "$english" LANG=en_US.UTF-8
 check "$english" LANG=de_DE.UTF-8 LC_MESSAGES=fr_FR.UTF-8
 check "$japanese" LANG=en_US.UTF-8 LC_ALL=ja_JP.UTF-8
 check "$english" LANG=ja_JP.UTF-8 LANGUAGE=en
+check "$japanese" LANGUAGE=en_US:en LC_ALL=C
+check "$japanese" LANGUAGE=en LANG=C.UTF-8
+check "$japanese" LANG=fr_FR.UTF-8 LANGUAGE=fr:ja
 check "$english" LANG=C VEMTO_LANG=en
 check "$japanese" LANG=en_US.UTF-8 VEMTO_LANG=ja
 [ "$failed" = 0 ] && echo "start language: every environment chose as expected"

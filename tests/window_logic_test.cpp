@@ -81,7 +81,7 @@ TEST(ConvertFieldText, OptionalSignAndDigitsOrTheDefault) {
 }
 
 std::string Describe(const SettingsOrRefusal& read) {
-    if (!read.settings) return "refused: " + ToUtf8(read.refusal);
+    if (!read.settings) return "refused: " + ToUtf8(ResultText(*read.refusal));
     const SearchSettings& s = *read.settings;
     return std::to_string(s.startMs) + " " + std::to_string(s.windowMs) + " ch" + std::to_string(s.channel) +
            (s.writeLog ? " log" : "");
@@ -226,8 +226,8 @@ TEST(ProcessDroppedFile, ARefusedOptionNeverOpensTheFile) {
     FakeWindow window;
     window.ticked = {{OptionBox::Start, true}, {OptionBox::Channel, true}, {OptionBox::Log, true}};
     window.fields = {{OptionField::Start, u"9"}, {OptionField::Channel, u"9"}};
-    const SearchResult result = ProcessDroppedFile(window, U16(dir / "a.s98"));
-    EXPECT_FALSE(result.searchRan);
+    const auto result = ProcessDroppedFile(window, U16(dir / "a.s98"));
+    EXPECT_FALSE(result.SearchRan());
     EXPECT_EQ(window.lines, (std::vector<std::string>{"a.s98", "-> チャンネルの指定が間違っています: 9"}));
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.s98"});
 }

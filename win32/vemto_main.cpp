@@ -8,11 +8,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/support/language.h"
+#include "window/language.h"
 #include "engine/support/text.h"
 #include "window/form_layout.h"
 #include "window/show_exceptions.h"
 #include "window/start_language.h"
+#include "window/window_texts.h"
 
 TVEMTO_MAIN* VEMTO_MAIN = nullptr;
 
@@ -248,14 +249,14 @@ void TVEMTO_MAIN::CreateControls(HINSTANCE instance) {
     PICTURE = std::make_unique<PicturePanel>(instance, handle_, font_);
     for (HWND window : {LIST, Panel}) SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     SendMessageW(LIST, LB_SETITEMHEIGHT, 0, vemto::form::kListItemHeight);
-    Append(vemto::Tr(vemto::window_texts::kListHint));
+    Append(vemto::Tr(vemto::Message::ListHint));
 
     for (int tab = 0; tab < int(vemto::form::kPanelControls.size()); ++tab) {
         for (const auto& control : vemto::form::kPanelControls) {
             if (control.tabOrder != tab) continue;
             const bool box = control.kind == ControlKind::CheckBox;
             HWND window = CreateWindowExW(box ? 0 : WS_EX_CLIENTEDGE, box ? L"BUTTON" : L"EDIT",
-                                          Wide(box ? vemto::Tr(control.text) : control.text).c_str(),
+                                          Wide(box ? vemto::Tr(*control.caption) : control.text).c_str(),
                                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | (box ? BS_AUTOCHECKBOX : ES_AUTOHSCROLL),
                                           control.left, control.top, control.width, control.height, Panel, nullptr,
                                           instance, nullptr);

@@ -3,9 +3,10 @@
 // state and texts, in pixels at 96 dpi. Every face builds its window from this.
 
 #include <array>
+#include <optional>
 #include <string_view>
 
-#include "window/window_texts.h"
+#include "window/messages.h"
 
 namespace vemto::form {
 
@@ -30,21 +31,22 @@ struct PanelControl {
     ControlKind kind;
     int left, top, width, height;
     int tabOrder;            // within the panel
-    bool checked;            // check boxes only
-    std::u16string_view text;
+    bool checked;                     // check boxes only
+    std::u16string_view text;         // fields: the text the form starts with
+    std::optional<Message> caption;   // check boxes: the caption, in the user's language
 };
 
 // In the order the form declares them.
 inline constexpr std::array<PanelControl, 9> kPanelControls = {{
-    {"C_s", ControlKind::CheckBox, 8, 8, 361, 17, 0, true, window_texts::kStartBox},
-    {"C_l", ControlKind::CheckBox, 8, 24, 361, 17, 1, false, window_texts::kLengthBox},
-    {"E_s", ControlKind::Edit, 376, 7, 33, 21, 2, false, u"0"},
-    {"E_l", ControlKind::Edit, 376, 24, 33, 21, 3, false, u"1"},
-    {"C_c", ControlKind::CheckBox, 8, 40, 313, 17, 4, false, window_texts::kChannelBox},
-    {"C_o", ControlKind::CheckBox, 8, 56, 289, 17, 5, false, window_texts::kLogBox},
-    {"E_c", ControlKind::Edit, 376, 41, 33, 21, 6, false, u"0"},
-    {"C_a", ControlKind::CheckBox, 8, 72, 329, 17, 7, false, window_texts::kAutoBox},
-    {"C_v", ControlKind::CheckBox, 8, 88, 313, 17, 8, false, window_texts::kRateBox},
+    {"C_s", ControlKind::CheckBox, 8, 8, 361, 17, 0, true, {}, Message::StartBox},
+    {"C_l", ControlKind::CheckBox, 8, 24, 361, 17, 1, false, {}, Message::LengthBox},
+    {"E_s", ControlKind::Edit, 376, 7, 33, 21, 2, false, u"0", {}},
+    {"E_l", ControlKind::Edit, 376, 24, 33, 21, 3, false, u"1", {}},
+    {"C_c", ControlKind::CheckBox, 8, 40, 313, 17, 4, false, {}, Message::ChannelBox},
+    {"C_o", ControlKind::CheckBox, 8, 56, 289, 17, 5, false, {}, Message::LogBox},
+    {"E_c", ControlKind::Edit, 376, 41, 33, 21, 6, false, u"0", {}},
+    {"C_a", ControlKind::CheckBox, 8, 72, 329, 17, 7, false, {}, Message::AutoBox},
+    {"C_v", ControlKind::CheckBox, 8, 88, 313, 17, 8, false, {}, Message::RateBox},
 }};
 
 // The panel control named `name`, or null.

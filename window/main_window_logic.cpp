@@ -5,7 +5,7 @@
 
 #include "engine/automatic/auto_loop_job.h"
 #include "engine/support/text.h"
-#include "engine/support/texts.h"
+#include "window/language.h"
 #include "window/form_layout.h"
 #include "window/window_texts.h"
 
@@ -25,7 +25,11 @@ std::optional<int32_t> SecondsToMs(int32_t seconds) {
     return int32_t(ms);
 }
 
-SettingsOrRefusal Refusal(std::u16string text) { return {std::nullopt, std::move(text)}; }
+SettingsOrRefusal Refused(Refusal why, std::u16string_view typed = {}) {
+    JobOutcome refusal = RefusedOutcome(why);
+    refusal.typed = typed;
+    return {std::nullopt, std::move(refusal)};
+}
 
 bool AnyBoxTicked(const WindowControls& controls) {
     for (const OptionBox box : {OptionBox::Start, OptionBox::Length, OptionBox::Channel, OptionBox::Log,
@@ -61,7 +65,7 @@ SettingsOrRefusal ReadSearchSettings(const WindowControls& controls) {
     int32_t channel = NoChannelFilter;
     if (controls.IsTicked(OptionBox::Start)) {
         start = ConvertFieldText(controls.FieldText(OptionField::Start), kDefaultStartSeconds);
-        if (start == 0) return Refusal(std::u16string(Tr(window_texts::kStartRefused)));
+        if (start == 0) return Refused(Refusal::StartNotGiven);
     }
     if (controls.IsTicked(OptionBox::Length)) {
         length = ConvertFieldText(controls.FieldText(OptionField::Length), kDefaultLengthSeconds);
@@ -69,22 +73,22 @@ SettingsOrRefusal ReadSearchSettings(const WindowControls& controls) {
     if (controls.IsTicked(OptionBox::Channel)) {
         const std::u16string typed = controls.FieldText(OptionField::Channel);
         channel = ConvertFieldText(typed, kDefaultChannel);
-        if (channel < 0 || channel > kLastChannel) return Refusal(Format(Tr(window_texts::kChannelRefused), {typed}));
+        if (channel < 0 || channel > kLastChannel) return Refused(Refusal::WrongChannel, typed);
     }
     const bool log = controls.IsTicked(OptionBox::Log);
     // Seconds whose milliseconds overflow 32 bits cannot be searched for.
     const auto startMs = SecondsToMs(start);
     const auto windowMs = SecondsToMs(length);
-    if (!startMs || !windowMs) return Refusal(texts::Say(texts::kBadSearchTime));
+    if (!startMs || !windowMs) return Refused(Refusal::BadSearchTime);
     return {SearchSettings{*startMs, *windowMs, channel, log, controls.IsTicked(OptionBox::Rate)}, {}};
 }
 
-SearchResult ProcessDroppedFile(WindowControls& controls, std::u16string_view path) {
+JobOutcome ProcessDroppedFile(WindowControls& controls, std::u16string_view path) {
     controls.Append(FileNamePart(path));
     const SettingsOrRefusal read = ReadSearchSettings(controls);
-    SearchResult result = read.settings ? RunLoopSearch(path, path, *read.settings, controls)
-                                        : SearchResult{read.refusal, false};
-    controls.Append(std::u16string(window_texts::kResultPrefix) + result.text);
+    JobOutcome result = read.settings ? RunLoopSearch(path, path, *read.settings, controls) : *read.refusal;
+    controls.Append(std::u16string(window_texts::kResultPrefix) + ResultText(result));
+    controls.OnFileDone(path, result, nullptr);
     return result;
 }
 
@@ -94,7 +98,7 @@ namespace {
 template <class Process>
 void ProcessOneFile(WindowControls& controls, const std::u16string& path, Process& process, DropReport& report) {
     controls.ProcessPendingMessages();
-    if (process(path).searchRan) ++report.searched;
+    if (process(path).SearchRan()) ++report.searched;
     ++report.files;
 }
 
@@ -164,15 +168,16 @@ std::vector<std::u16string> LogsInFolder(std::u16string_view path) {
 DropReport FindLoopsInFiles(WindowControls& controls, const DroppedFiles& files) {
     return ForEachFile(controls, files, true, [&](const std::u16string& path) {
         controls.Append(FileNamePart(path));
-        SearchResult result = RunAutoLoopSearch(path, path, controls.IsTicked(OptionBox::Log), controls);
-        controls.Append(std::u16string(window_texts::kResultPrefix) + result.text);
+        AutoLoopOutcome result = RunAutoLoopSearch(path, path, controls.IsTicked(OptionBox::Log), controls);
+        controls.Append(std::u16string(window_texts::kResultPrefix) + ResultText(result));
+        controls.OnFileDone(path, result, &result);
         return result;
     });
 }
 
 DropReport OnDropFiles(WindowControls& controls, const DroppedFiles& files) {
     if (!AnyBoxTicked(controls)) {
-        controls.ShowRefusal(Tr(window_texts::kNoOptionTicked), Tr(window_texts::kErrorCaption));
+        controls.ShowRefusal(Tr(Message::NoOptionTicked), Tr(Message::ErrorCaption));
         return DropReport{true, 0, 0};
     }
     if (controls.IsTicked(OptionBox::Auto)) return FindLoopsInFiles(controls, files);

@@ -13,15 +13,17 @@
 
 #include "engine/formats/s98.h"
 #include "engine/search/search_job.h"
+#include "engine/support/job_outcome.h"
+#include "window/job_words.h"
 
 namespace vemto {
 
 enum class OptionBox { Start, Length, Channel, Log, Auto, Rate };  // C_s, C_l, C_c, C_o, C_a, C_v
 enum class OptionField { Start, Length, Channel };     // E_s, E_l, E_c
 
-// What the logic needs of a window. Append (from ResultList) adds a line at the
+// What the logic needs of a window. Append (from JobLines) adds a line at the
 // end of the list without selecting or scrolling.
-class WindowControls : public ResultList {
+class WindowControls : public JobLines {
 public:
     virtual bool IsTicked(OptionBox box) const = 0;
     virtual std::u16string FieldText(OptionField field) const = 0;
@@ -29,6 +31,12 @@ public:
     virtual void ShowRefusal(std::u16string_view text, std::u16string_view caption) = 0;
     // Lets every pending window message run, then returns.
     virtual void ProcessPendingMessages() = 0;
+    // After each file's result line: what its job did, for a face that shows
+    // more than the lines (`automatic` is the automatic mode's outcome, null
+    // for the ordinary search). Faces that show only the lines leave it.
+    virtual void OnFileDone(std::u16string_view path, const JobOutcome& outcome, const AutoLoopOutcome* automatic) {
+        (void)path, (void)outcome, (void)automatic;
+    }
 };
 
 // The files of one drop, in the order the desktop lists them.
@@ -39,10 +47,10 @@ public:
     virtual std::u16string PathAt(int32_t index) const = 0;
 };
 
-// Either complete settings or the refusal text that replaces the search.
+// Either complete settings or the refusal that replaces the search.
 struct SettingsOrRefusal {
     std::optional<SearchSettings> settings;
-    std::u16string refusal;
+    std::optional<JobOutcome> refusal;  // when there are no settings
 };
 
 // Converts a field's text: an optional sign and decimal digits that make a
@@ -54,7 +62,7 @@ int32_t ConvertFieldText(std::u16string_view text, int32_t fallback);
 SettingsOrRefusal ReadSearchSettings(const WindowControls& controls);
 
 // Handles one dropped file: its name line, the search (or refusal), its result line.
-SearchResult ProcessDroppedFile(WindowControls& controls, std::u16string_view path);
+JobOutcome ProcessDroppedFile(WindowControls& controls, std::u16string_view path);
 
 struct DropReport {
     bool refused = false;  // no box was ticked: the error box was shown

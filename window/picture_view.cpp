@@ -4,9 +4,9 @@
 #include <array>
 
 #include "engine/support/file_system.h"
-#include "engine/support/language.h"
 #include "engine/support/text.h"
-#include "engine/support/texts.h"
+#include "window/language.h"
+#include "window/messages.h"
 #include "window/picture_texts.h"
 
 namespace vemto {
@@ -62,9 +62,6 @@ constexpr int kSeamRowHeight = 24;
 constexpr int kCandidateStrip = 24;
 constexpr int kMinTickSpacing = 56;  // pixels between the axis's labelled ticks
 
-std::u16string Say(std::u16string_view id, std::initializer_list<std::u16string_view> values = {}) {
-    return Format(Tr(id), values);
-}
 
 // "m:ss" for an axis tick.
 std::u16string TickText(uint32_t ms) { return DecimalText(ms / 60000) + u":" + DecimalText(ms / 1000 % 60, 2); }
@@ -183,8 +180,8 @@ private:
     }
 
     void Notes() {
-        static constexpr auto kWords = std::to_array<std::u16string_view>(
-            {texts::kNoRepetition, picture_texts::kRefused, picture_texts::kUnreadable, picture_texts::kSilent});
+        static constexpr auto kWords = std::to_array<Message>(
+            {Message::NoRepetition, picture_texts::kRefused, picture_texts::kUnreadable, picture_texts::kSilent});
         int y = plan_.notesTop;
         for (const NoteKind note : picture_.notes) {
             Text(kMargin, y, TextAlign::Left, Say(kWords[size_t(note)]));
@@ -300,7 +297,7 @@ private:
                  PieceRole::CandidateBar, candidate.startMs);
             Spot(x, y, width, bar,
                  Say(picture_texts::kCandidate, {DecimalText(i)}) +
-                     Say(texts::kRating, {ClockText(candidate.startMs), ClockText(candidate.bodyMs),
+                     Say(Message::Rating, {ClockText(candidate.startMs), ClockText(candidate.bodyMs),
                                           SecondsText(candidate.matchMs)}));
         }
     }
@@ -308,7 +305,7 @@ private:
     void Moments() {
         for (const PictureMoment& moment : picture_.moments) {
             PictureColour colour = PictureColour::Break;
-            std::u16string_view words = picture_texts::kBreaks;
+            Message words = picture_texts::kBreaks;
             int line = 1;
             switch (moment.kind) {
                 case MomentKind::LoopStart: colour = PictureColour::LoopStart; words = picture_texts::kLoopStart; line = 0; break;

@@ -3,7 +3,7 @@
 // from the locale variables, on Windows from the user's UI language; either way
 // VEMTO_LANG ("ja" or "en") forces one. Every face calls this once at start.
 
-#include "engine/support/language.h"
+#include "window/language.h"
 
 namespace vemto {
 

@@ -4,109 +4,58 @@
 
 #include "engine/automatic/loop_file_check.h"
 #include "engine/automatic/loop_finder.h"
+#include "engine/formats/s98_file.h"
 #include "engine/formats/vgm.h"
-#include "engine/search/candidate_search.h"
-#include "engine/search/event_table.h"
-#include "engine/search/search_log.h"
+#include "engine/logs/search_log.h"
 #include "engine/support/c_buffer.h"
 #include "engine/support/inflate.h"
-#include "engine/support/text.h"
-#include "engine/support/texts.h"
 #include "engine/writes/sound_writes.h"
 
 namespace vemto {
 
 namespace {
 
-// Lines that nobody sees: the log's decoding pass repeats what the loop
-// search's decoding already reported.
-class NoLines final : public ResultList {
-public:
-    void Append(std::u16string_view) override {}
-};
-
-// The search log of every pitch write, as the ordinary search writes it.
-bool WriteLogOfPitchWrites(const LoadedS98& loaded, std::u16string_view inputPath) {
-    const std::span<const uint8_t> stream =
-        loaded.image.bytes.subspan(std::min<size_t>(loaded.dumpOffset, loaded.image.bytes.size()));
-    NoLines quiet;
-    const int32_t count = CountPitchEvents(stream, NoChannelFilter, quiet);
-    CBuffer<PitchEvent> entries;
-    if (!entries.Allocate(size_t(count))) return false;
-    FillEventTable(loaded.image, loaded.dumpOffset, entries.Span(), loaded.numerator, loaded.denominator,
-                   NoChannelFilter);
-    WriteSearchLog(true, inputPath, entries.Span(), count);
-    return true;
+AutoLoopOutcome Outcome(JobOutcome job, LogFormat format) {
+    AutoLoopOutcome outcome;
+    static_cast<JobOutcome&>(outcome) = std::move(job);
+    outcome.format = format;
+    return outcome;
 }
 
-std::u16string LoopLine(uint32_t startMs, uint32_t endMs, std::u16string_view name) {
-    return texts::Say(texts::kLoopFound,
-                      {ClockText(startMs), ClockText(endMs), ClockText(endMs - startMs), FileNamePart(name)});
-}
-
-}  // namespace
-
-namespace {
-
-SearchResult Refuse(std::u16string_view id) { return {texts::Say(id), false}; }
-
-// The log of a VGM: every compared write with its time, offset and first three bytes.
-bool WriteLogOfVgmWrites(std::span<const uint8_t> bytes, std::span<const SoundWrite> writes, TickClock clock,
-                         std::u16string_view inputPath) {
-    CBuffer<PitchEvent> entries;
-    if (!entries.Allocate(writes.size())) return false;
-    const auto byteAt = [&](size_t at) { return at < bytes.size() ? bytes[at] : uint8_t(0); };
-    for (size_t i = 0; i < writes.size(); ++i) {
-        const uint32_t at = writes[i].offset;
-        entries.Span()[i] = PitchEvent{at, clock.Ms(writes[i].ticks), int8_t(byteAt(at)), int8_t(byteAt(size_t(at) + 1)),
-                                       int8_t(byteAt(size_t(at) + 2))};
-    }
-    WriteSearchLog(true, inputPath, entries.Span(), int32_t(std::min<size_t>(writes.size(), INT32_MAX)));
-    return true;
-}
-
-// The line that says why a log has no loop.
-std::u16string NoLoopLine(const LoopSearch& search) {
-    switch (search.reason) {
-        case NoLoopReason::EndsInSilence:
-            return texts::Say(texts::kEndsInSilence, {ClockText(search.atMs)});
-        case NoLoopReason::PassIncomplete:
-            return texts::Say(texts::kPassIncomplete, {ClockText(search.fromMs)});
-        case NoLoopReason::Breaks:
-            return texts::Say(texts::kBreaks, {ClockText(search.fromMs), ClockText(search.atMs)});
-        case NoLoopReason::NoRepetition:
-            break;
-    }
-    return texts::Say(texts::kNoRepetition);
-}
+AutoLoopOutcome Refused(Refusal why, LogFormat format) { return Outcome(RefusedOutcome(why), format); }
 
 enum class Written { Yes, No, FailedCheck };
 
-// Finds the loop of `writes` and, when there is one, appends its line and has
+// Finds the loop of `writes` and, when there is one, reports it and has
 // `writeLoopFile(name, loop)` write outputBase + suffix; when there is none,
-// appends the line that says why.
+// reports why.
 template <class WriteLoopFile>
-SearchResult FindAndWriteLoop(const SoundWriteTable& table, TickClock clock,
-                              std::u16string_view outputBase, std::u16string_view suffix, ResultList& results,
-                              WriteLoopFile&& writeLoopFile) {
+AutoLoopOutcome FindAndWriteLoop(const SoundWriteTable& table, TickClock clock, LogFormat format,
+                                 std::u16string_view outputBase, std::u16string_view suffix, AutoLoopEvents& events,
+                                 WriteLoopFile&& writeLoopFile) {
     const std::span<const SoundWrite> writes = table.Writes();
     const LoopSearch search = FindLoop(writes, table.endTicks, table.soundEndTicks, clock);
-    if (search.outcome == LoopOutcome::OutOfMemory) return Refuse(texts::kOutOfMemory);
+    if (search.outcome == LoopOutcome::OutOfMemory) return Outcome(OutOfMemoryOutcome(), format);
+    AutoLoopOutcome outcome = Outcome(OutcomeOf(OutcomeKind::NoLoop), format);
     if (search.outcome != LoopOutcome::Found) {
-        results.Append(NoLoopLine(search));
-        return {texts::Say(texts::kNoLoop), true};
+        outcome.noLoop = NoLoopWhy{search.reason, search.fromMs, search.atMs};
+        events.OnNoLoop(*outcome.noLoop);
+        return outcome;
     }
     const SoundWrite& first = writes[search.loop.start];
     const SoundWrite& second = writes[search.loop.start + search.loop.period];
-    const std::u16string name = std::u16string(outputBase) + std::u16string(suffix);
-    results.Append(LoopLine(clock.Ms(first.ticks), clock.Ms(second.ticks), name));
+    const LoopPoints loop{first.ticks,  second.ticks,  clock.Ms(first.ticks), clock.Ms(second.ticks),
+                          first.offset, second.offset};
+    outcome.loop = loop;
+    outcome.file = std::u16string(outputBase) + std::u16string(suffix);
+    events.OnLoopFound(loop, outcome.file);
     const LoopCut cut{second.offset, first.offset, second.ticks, first.ticks};
-    switch (writeLoopFile(name, cut, second.ticks - first.ticks, second.ticks)) {
-        case Written::Yes: return {texts::Say(texts::kLoopWritten), true};
-        case Written::FailedCheck: return {texts::Say(texts::kCheckFailed, {FileNamePart(name)}), false};
-        case Written::No: break;
+    switch (writeLoopFile(outcome.file, cut, second.ticks - first.ticks, second.ticks)) {
+        case Written::Yes: outcome.kind = OutcomeKind::LoopWritten; break;
+        case Written::FailedCheck: outcome.kind = OutcomeKind::CheckFailed; break;
+        case Written::No: outcome.kind = OutcomeKind::CannotWrite; break;
     }
-    return {texts::Say(texts::kCannotWrite, {FileNamePart(name)}), false};
+    return outcome;
 }
 
 // Writes a loop file with `write(check)`, which the file must pass before it
@@ -124,17 +73,16 @@ Written WriteChecked(Write&& write, const Check& check, const LoopCut& cut) {
     return checked && !passed ? Written::FailedCheck : Written::No;
 }
 
-SearchResult FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputPath, std::u16string_view outputBase,
-                         bool writeLog, ResultList& results) {
+AutoLoopOutcome FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputPath, std::u16string_view outputBase,
+                            bool writeLog, AutoLoopEvents& events) {
     const std::optional<VgmLayout> layout = ReadVgmLayout(bytes);
-    if (!layout) return Refuse(texts::kNotVgm);
-    std::optional<SoundWriteTable> sound = DecodeVgmSoundWrites(bytes, *layout, &results);
-    if (!sound) return Refuse(texts::kOutOfMemory);
-    const std::span<const SoundWrite> writes = sound->Writes();
+    if (!layout) return Refused(Refusal::NotVgm, LogFormat::Vgm);
+    std::optional<SoundWriteTable> sound = DecodeVgmSoundWrites(bytes, *layout, &events);
+    if (!sound) return Outcome(OutOfMemoryOutcome(), LogFormat::Vgm);
     const TickClock clock(1, kVgmSampleRate);
     const VgmLoopFileCheck check(bytes, *layout);
-    const SearchResult result = FindAndWriteLoop(
-        *sound, clock, outputBase, u".loop.vgm", results,
+    const AutoLoopOutcome result = FindAndWriteLoop(
+        *sound, clock, LogFormat::Vgm, outputBase, u".loop.vgm", events,
         [&](std::u16string_view name, const LoopCut& cut, uint32_t loopSamples, uint32_t samplesAtCut) {
             return WriteChecked(
                 [&](const ContentCheck& content) {
@@ -143,57 +91,57 @@ SearchResult FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputPath
                 },
                 check, cut);
         });
-    if (result.text == Tr(texts::kOutOfMemory)) return result;
-    if (writeLog && !WriteLogOfVgmWrites(bytes, writes, clock, inputPath)) return Refuse(texts::kOutOfMemory);
+    if (result.kind == OutcomeKind::OutOfMemory) return result;
+    if (writeLog) WriteVgmSearchLog(inputPath, bytes, *layout);
     return result;
 }
 
-SearchResult FindS98Loop(LoadedS98& loaded, std::u16string_view inputPath, std::u16string_view outputBase,
-                         bool writeLog, ResultList& results) {
+AutoLoopOutcome FindS98Loop(LoadedS98& loaded, std::u16string_view inputPath, std::u16string_view outputBase,
+                            bool writeLog, AutoLoopEvents& events) {
     const std::vector<Chip> chips = ReadS98Chips(loaded.image);
     const TickClock clock(loaded.numerator, loaded.denominator);
     std::optional<SoundWriteTable> sound =
-        DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, clock, &results);
-    if (!sound) return Refuse(texts::kOutOfMemory);
+        DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, clock, &events);
+    if (!sound) return Outcome(OutOfMemoryOutcome(), LogFormat::S98);
     const S98LoopFileCheck check(loaded.image.bytes, chips.size());
-    const SearchResult result = FindAndWriteLoop(
-        *sound, clock, outputBase, u".loop.s98", results,
+    const AutoLoopOutcome result = FindAndWriteLoop(
+        *sound, clock, LogFormat::S98, outputBase, u".loop.s98", events,
         [&](std::u16string_view name, const LoopCut& cut, uint32_t, uint32_t) {
             return WriteChecked(
                 [&](const ContentCheck& content) {
-                    return WriteLoopingFile(name, loaded.image, cut.cut, cut.loopTarget, TakeTagBlock(loaded.image),
+                    return WriteS98LoopFile(name, loaded.image, cut.cut, cut.loopTarget, TakeTagBlock(loaded.image),
                                             content);
                 },
                 check, cut);
         });
-    if (result.text == Tr(texts::kOutOfMemory)) return result;
-    if (writeLog && !WriteLogOfPitchWrites(loaded, inputPath)) return Refuse(texts::kOutOfMemory);
+    if (result.kind == OutcomeKind::OutOfMemory) return result;
+    if (writeLog) WriteS98SearchLog(inputPath, loaded.image, loaded.dumpOffset, clock);
     return result;
 }
 
 }  // namespace
 
-SearchResult RunAutoLoopSearch(std::u16string_view inputPath, std::u16string_view outputBase, bool writeLog,
-                               ResultList& results) {
+AutoLoopOutcome RunAutoLoopSearch(std::u16string_view inputPath, std::u16string_view outputBase, bool writeLog,
+                                  AutoLoopEvents& events) {
     LoadedS98 loaded;
-    if (const auto refusal = ReadInputFile(inputPath, loaded.file)) return Refuse(*refusal);
+    if (auto failed = ReadInputFile(inputPath, loaded.file)) return Outcome(std::move(*failed), LogFormat::S98);
     // The kind is told by the first bytes: gzip (VGZ), VGM, else S98.
     if (HasGzipMagic(loaded.file.bytes.Span())) {
         InflatedBytes inflated = InflateGzip(loaded.file.bytes.Span());
         switch (inflated.status) {
             case InflateStatus::Ok: break;
-            case InflateStatus::TooLarge: return Refuse(texts::kInflatedTooLarge);
-            case InflateStatus::Broken: return Refuse(texts::kBrokenGzip);
-            case InflateStatus::OutOfMemory: return Refuse(texts::kOutOfMemory);
+            case InflateStatus::TooLarge: return Refused(Refusal::InflatedTooLarge, LogFormat::Vgm);
+            case InflateStatus::Broken: return Refused(Refusal::BrokenGzip, LogFormat::Vgm);
+            case InflateStatus::OutOfMemory: return Outcome(OutOfMemoryOutcome(), LogFormat::Vgm);
         }
         loaded.file.bytes = std::move(inflated.bytes);  // the compressed bytes are let go
-        if (!HasVgmMagic(loaded.file.bytes.Span())) return Refuse(texts::kNotVgm);
+        if (!HasVgmMagic(loaded.file.bytes.Span())) return Refused(Refusal::NotVgm, LogFormat::Vgm);
     }
     if (HasVgmMagic(loaded.file.bytes.Span())) {
-        return FindVgmLoop(loaded.file.bytes.Span(), inputPath, outputBase, writeLog, results);
+        return FindVgmLoop(loaded.file.bytes.Span(), inputPath, outputBase, writeLog, events);
     }
-    if (const auto refusal = AcceptS98(loaded, S98Acceptance::AnyDevices)) return Refuse(*refusal);
-    return FindS98Loop(loaded, inputPath, outputBase, writeLog, results);
+    if (const auto refusal = AcceptS98(loaded, S98Acceptance::AnyDevices)) return Refused(*refusal, LogFormat::S98);
+    return FindS98Loop(loaded, inputPath, outputBase, writeLog, events);
 }
 
 }  // namespace vemto

@@ -1,23 +1,58 @@
 #pragma once
-// The automatic mode's job: one file from path to result text, with no start
+// The automatic mode's job: one file from path to outcome, with no start
 // second given. It finds where the log repeats itself and writes one finished
 // looping file: the intro once, then the body forever.
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
-#include "engine/formats/s98.h"
-#include "engine/search/search_job.h"
+#include "engine/automatic/loop_finder.h"
+#include "engine/support/job_outcome.h"
 
 namespace vemto {
 
-// Loads and checks the S98 file at `inputPath` as the ordinary search does,
-// finds its loop and writes outputBase + ".loop.s98": the input up to the write
+enum class LogFormat : uint8_t { S98, Vgm };  // VGZ is a VGM
+
+// The loop found: the first writes of its first two passes. The file loops
+// back to the first and is cut at the second.
+struct LoopPoints {
+    uint32_t startTicks = 0;  // S98 ticks, VGM samples, from the start of the stream
+    uint32_t cutTicks = 0;
+    uint32_t startMs = 0;
+    uint32_t cutMs = 0;
+    uint32_t startOffset = 0;  // file offsets: the loop offset
+    uint32_t cutOffset = 0;    // and where the end marker goes
+};
+
+// Why a log has no loop, with the times the reason names.
+struct NoLoopWhy {
+    NoLoopReason reason = NoLoopReason::NoRepetition;
+    uint32_t fromMs = 0;
+    uint32_t atMs = 0;
+};
+
+// What the automatic mode reports as it goes, besides unknown command bytes.
+class AutoLoopEvents : public virtual JobEvents {
+public:
+    // Before the file is written: the loop and the name of the file it goes to.
+    virtual void OnLoopFound(const LoopPoints& loop, std::u16string_view file) = 0;
+    virtual void OnNoLoop(const NoLoopWhy& why) = 0;
+};
+
+struct AutoLoopOutcome : JobOutcome {
+    LogFormat format = LogFormat::S98;  // the input's kind, as far as it was told
+    std::optional<LoopPoints> loop;     // LoopWritten, CheckFailed, CannotWrite: the loop
+    std::optional<NoLoopWhy> noLoop;    // NoLoop: why
+};
+
+// Reads the file at `inputPath` (S98 of any chips, VGM or VGZ), finds its loop
+// and writes outputBase + ".loop.s98" (".loop.vgm"): the input up to the write
 // where the second pass begins, the end marker and the tag block, the loop
-// offset at the first write of the first pass. Appends a line with the loop's
-// start, end and body length, and writes the search log when asked. A log that
-// does not loop gets no file. Every outcome is the returned text; `searchRan`
-// is false for a refused file and for a loop file that could not be written.
-SearchResult RunAutoLoopSearch(std::u16string_view inputPath, std::u16string_view outputBase, bool writeLog,
-                               ResultList& results);
+// offset at the first write of the first pass. Reports the loop (or why there
+// is none) to `events`, and writes the search log when asked. A log that does
+// not loop gets no file.
+AutoLoopOutcome RunAutoLoopSearch(std::u16string_view inputPath, std::u16string_view outputBase, bool writeLog,
+                                  AutoLoopEvents& events);
 
 }  // namespace vemto

@@ -10,8 +10,7 @@
 
 #include "engine/support/byte_reader.h"
 #include "engine/formats/s98.h"
-#include "engine/support/text.h"
-#include "engine/support/texts.h"
+#include "engine/support/job_outcome.h"
 
 namespace vemto {
 
@@ -72,16 +71,15 @@ void WalkCommandStream(std::span<const uint8_t> bytes, size_t start, Visitor& vi
     }
 }
 
-// How many unknown command bytes of one file get a line of their own; a file
+// How many unknown command bytes of one file are reported one by one; a file
 // full of them must not flood the list or the terminal.
 inline constexpr uint32_t kUnknownCommandLinesShown = 1000;
 
-// Appends "謎のコマンド%02x" for each of the first kUnknownCommandLinesShown
-// unknown command bytes; Finish() then appends "謎のコマンドが他にN個ありました"
-// when N more were left out.
-class UnknownCommandLines {
+// Reports each of the first kUnknownCommandLinesShown unknown command bytes;
+// Finish() then reports how many more were left out, when any were.
+class UnknownCommandReport {
 public:
-    explicit UnknownCommandLines(ResultList& results) : results_(results) {}
+    explicit UnknownCommandReport(JobEvents& events) : events_(events) {}
 
     void Report(uint8_t command) {
         if (shown_ == kUnknownCommandLinesShown) {
@@ -89,16 +87,15 @@ public:
             return;
         }
         ++shown_;
-        results_.Append(texts::Say(texts::kUnknownCommand, {HexByteText(command)}));
+        events_.OnUnknownCommand(command);
     }
 
     void Finish() const {
-        if (leftOut_ == 0) return;
-        results_.Append(texts::Say(texts::kMoreUnknownCommands, {DecimalText(int64_t(leftOut_))}));
+        if (leftOut_ != 0) events_.OnMoreUnknownCommands(leftOut_);
     }
 
 private:
-    ResultList& results_;
+    JobEvents& events_;
     uint32_t shown_ = 0;
     uint64_t leftOut_ = 0;
 };

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/formats/chips.h"
+#include "engine/support/job_outcome.h"
 
 namespace vemto {
 
@@ -76,13 +77,13 @@ struct S98Image {
 };
 
 // Applies the acceptance rules in order (magic, version, header length, devices);
-// returns the refusal text, or nothing for an accepted image.
-std::optional<std::u16string_view> CheckS98Image(const S98Image& image);
+// returns the refusal, or nothing for an accepted image.
+std::optional<Refusal> CheckS98Image(const S98Image& image);
 
 // The automatic mode's acceptance: magic, version 1 or 3, header length, and a
 // device list that lies inside the file, whatever devices it names; returns
-// the refusal text, or nothing for an accepted image.
-std::optional<std::u16string_view> CheckS98ImageForAnyDevices(const S98Image& image);
+// the refusal, or nothing for an accepted image.
+std::optional<Refusal> CheckS98ImageForAnyDevices(const S98Image& image);
 
 // The chips of an accepted image, in the order their command bytes number
 // them (device × 2 + port): one OPNA for version 1 and for a version 3 file
@@ -123,13 +124,6 @@ struct SearchSettings {
     int32_t channel = NoChannelFilter;
     bool writeLog = false;
     bool rateCandidates = false;  // say after each candidate how long its match holds
-};
-
-// Append-only sink for the lines shown to the user.
-class ResultList {
-public:
-    virtual ~ResultList() = default;
-    virtual void Append(std::u16string_view line) = 0;
 };
 
 }  // namespace vemto

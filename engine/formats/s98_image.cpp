@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/support/byte_reader.h"
-#include "engine/support/texts.h"
 
 namespace vemto {
 
@@ -47,38 +46,38 @@ namespace {
 
 // The checks both acceptances share, in order: magic, version, header length.
 // Sets `devices` to the version 3 device count (0 for version 1).
-std::optional<std::u16string_view> CheckHeader(const S98Image& image, uint32_t& devices) {
+std::optional<Refusal> CheckHeader(const S98Image& image, uint32_t& devices) {
     devices = 0;
     if (image.size < 4 || image.bytes.size() < 4 || !std::equal(kMagic, kMagic + 3, image.bytes.begin())) {
-        return Tr(texts::kNotS98);
+        return Refusal::NotS98;
     }
     const uint8_t version = image.bytes[kVersionOffset];
-    if (version == '1') return image.size < kVersion1HeaderSize ? std::optional(Tr(texts::kNotS98)) : std::nullopt;
-    if (version != '3') return Tr(texts::kUnsupportedVersion);
+    if (version == '1') return image.size < kVersion1HeaderSize ? std::optional(Refusal::NotS98) : std::nullopt;
+    if (version != '3') return Refusal::UnsupportedVersion;
     const auto count = ReadHeaderField(image, S98Field::DeviceCount);
-    if (image.size < kVersion3HeaderSize || !count) return Tr(texts::kNotS98);
+    if (image.size < kVersion3HeaderSize || !count) return Refusal::NotS98;
     devices = *count;
     return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::u16string_view> CheckS98Image(const S98Image& image) {
+std::optional<Refusal> CheckS98Image(const S98Image& image) {
     uint32_t devices = 0;
     if (const auto refusal = CheckHeader(image, devices)) return refusal;
     if (devices == 0) return std::nullopt;
-    if (devices != 1) return Tr(texts::kWrongDevice);
+    if (devices != 1) return Refusal::WrongDevice;
     const auto type = ReadHeaderField(image, S98Field::FirstDeviceType);
-    if (image.size < kVersion3DeviceHeaderSize || !type) return Tr(texts::kNotS98);
-    if (!IsAcceptedDeviceType(*type)) return Tr(texts::kWrongDevice);
+    if (image.size < kVersion3DeviceHeaderSize || !type) return Refusal::NotS98;
+    if (!IsAcceptedDeviceType(*type)) return Refusal::WrongDevice;
     return std::nullopt;
 }
 
-std::optional<std::u16string_view> CheckS98ImageForAnyDevices(const S98Image& image) {
+std::optional<Refusal> CheckS98ImageForAnyDevices(const S98Image& image) {
     uint32_t devices = 0;
     if (const auto refusal = CheckHeader(image, devices)) return refusal;
     // The whole list lies inside the file.
-    if (uint64_t(kDeviceListOffset) + uint64_t(devices) * kDeviceEntrySize > image.bytes.size()) return Tr(texts::kNotS98);
+    if (uint64_t(kDeviceListOffset) + uint64_t(devices) * kDeviceEntrySize > image.bytes.size()) return Refusal::NotS98;
     return std::nullopt;
 }
 

@@ -6,7 +6,6 @@
 #include "engine/support/c_buffer.h"
 #include "engine/support/file_system.h"
 #include "engine/support/text.h"
-#include "engine/support/texts.h"
 
 namespace vemto {
 
@@ -55,15 +54,16 @@ void ScanWithPrefixTable(std::span<const PitchEvent> window, std::span<const Pit
 class CandidateWriter final : public MatchSink {
 public:
     CandidateWriter(std::u16string_view outputBase, S98Image& image, std::span<const PitchEvent> table,
-                    uint32_t cut, ResultList& results, CandidateNotes* notes)
-        : outputBase_(outputBase), image_(image), table_(table), cut_(cut), results_(results), notes_(notes),
-          tag_(TakeTagBlock(image)) {}
+                    const PitchEvent& cut, SearchEvents& events, CandidateNotes* notes)
+        : outputBase_(outputBase), image_(image), table_(table), cut_(cut.offset), cutMs_(cut.timeMs),
+          events_(events), notes_(notes), tag_(TakeTagBlock(image)) {}
 
     void OnMatch(int32_t position) override {
-        const uint32_t target = table_[size_t(position)].offset;
+        const PitchEvent& loop = table_[size_t(position)];
+        const uint32_t target = loop.offset;
         const std::u16string name = std::u16string(outputBase_) + u"." + DecimalText(number_, 4) + u".s98";
-        if (WriteLoopingFile(name, image_, cut_, target, tag_)) {
-            results_.Append(texts::Say(texts::kCandidateWritten, {FileNamePart(name)}));
+        if (WriteS98LoopFile(name, image_, cut_, target, tag_)) {
+            events_.OnCandidateWritten(CandidateFile{name, target, cut_, loop.timeMs, cutMs_});
             if (notes_ != nullptr) notes_->AfterCandidateLine(target, cut_, name);
         }
         ++number_;
@@ -76,35 +76,14 @@ private:
     S98Image& image_;
     std::span<const PitchEvent> table_;
     uint32_t cut_;
-    ResultList& results_;
+    uint32_t cutMs_;
+    SearchEvents& events_;
     CandidateNotes* notes_;
     TagBlock tag_;
     int32_t number_ = 0;
 };
 
 }  // namespace
-
-TagBlock TakeTagBlock(const S98Image& image) {
-    const auto tag = ReadHeaderField(image, S98Field::TagOffset);
-    if (ReadVersion(image) != uint8_t('3') || !tag || *tag == 0) return {};
-    // A tag offset past the end has no tag to carry: such files get no tag.
-    return {*tag <= uint32_t(image.size) ? TagBlock::Mode::Copy : TagBlock::Mode::Clear, *tag};
-}
-
-bool WriteLoopingFile(std::u16string_view name, S98Image& image, uint32_t cut, uint32_t loopTarget,
-                      const TagBlock& tag, const ContentCheck& check) {
-    if (cut >= image.bytes.size()) return false;
-    WriteHeaderField(image, S98Field::LoopOffset, loopTarget);
-    OutputFile file;
-    if (!file.Open(name)) return false;
-    if (tag.mode == TagBlock::Mode::Copy) WriteHeaderField(image, S98Field::TagOffset, cut + 1);
-    if (tag.mode == TagBlock::Mode::Clear) WriteHeaderField(image, S98Field::TagOffset, 0);
-    const std::span<const uint8_t> bytes = image.bytes;
-    file.Write(bytes.first(cut));
-    file.WriteByte(uint8_t(S98Command::EndOfStream));
-    if (tag.mode == TagBlock::Mode::Copy) file.Write(bytes.subspan(tag.offset));
-    return file.Commit(check);
-}
 
 void FindLoopCandidates(std::span<const PitchEvent> table, int32_t startIndex, int32_t endIndex, MatchSink& sink) {
     if (startIndex < 0 || endIndex <= startIndex || size_t(endIndex) > table.size()) return;
@@ -123,14 +102,14 @@ void FindLoopCandidates(std::span<const PitchEvent> table, int32_t startIndex, i
 }
 
 int32_t SearchLoopCandidates(std::u16string_view outputBase, S98Image& image, const EventTable& table,
-                             int32_t startIndex, int32_t endIndex, ResultList& results, CandidateNotes* notes) {
+                             int32_t startIndex, int32_t endIndex, SearchEvents& events, CandidateNotes* notes) {
     assert(table.count >= 0 && size_t(table.count) <= table.entries.size());
     assert(startIndex >= 0 && startIndex < endIndex && endIndex < table.count);
     const auto entries = table.entries.first(size_t(table.count));
     if (startIndex < 0 || startIndex >= table.count) return 0;
-    const uint32_t cut = entries[size_t(startIndex)].offset;
-    if (cut >= image.bytes.size()) return 0;  // entries always point inside the image
-    CandidateWriter writer(outputBase, image, entries, cut, results, notes);
+    const PitchEvent& cut = entries[size_t(startIndex)];
+    if (cut.offset >= image.bytes.size()) return 0;  // entries always point inside the image
+    CandidateWriter writer(outputBase, image, entries, cut, events, notes);
     FindLoopCandidates(entries, startIndex, endIndex, writer);
     return writer.Count();
 }

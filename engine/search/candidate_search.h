@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "engine/formats/s98.h"
+#include "engine/formats/s98_file.h"
 #include "engine/support/file_system.h"
+#include "engine/support/job_outcome.h"
 
 namespace vemto {
 
@@ -30,27 +32,35 @@ inline bool SameWrite(const PitchEvent& a, const PitchEvent& b) {
 // when the indices do not describe a window inside the table.
 void FindLoopCandidates(std::span<const PitchEvent> table, int32_t startIndex, int32_t endIndex, MatchSink& sink);
 
-// The tag block of an input as loaded: every looping file written from the
-// input carries it (Copy), or, when the tag offset lies past the end of the
-// file, clears the tag-offset field (Clear). Version 1 and untagged files: None.
-struct TagBlock {
-    enum class Mode { None, Copy, Clear };
-    Mode mode = Mode::None;
-    uint32_t offset = 0;
+// A candidate file written: its name, its loop offset and cut (the start
+// point's write), and their times.
+struct CandidateFile {
+    std::u16string_view file;
+    uint32_t loopOffset = 0;
+    uint32_t cutOffset = 0;
+    uint32_t loopMs = 0;
+    uint32_t cutMs = 0;
 };
 
-// Takes the tag block of the image; call it before any looping file rewrites the header.
-TagBlock TakeTagBlock(const S98Image& image);
+// -v: where a candidate's loop starts, how long its body is, and how long the
+// music after it goes on matching the music after the start point.
+struct CandidateRating {
+    uint32_t loopMs = 0;
+    uint32_t bodyMs = 0;
+    uint32_t matchMs = 0;
+};
 
-// Writes the file `name`: the image's bytes up to `cut` (a register write) with
-// the loop offset set to `loopTarget` and the tag offset moved to cut + 1 (or
-// cleared), the end marker, then the tag block. Rewrites those header fields in
-// the image. With `check`, the file is read back and gets its name only when
-// the check passes. False, leaving no file behind, when it cannot be written.
-bool WriteLoopingFile(std::u16string_view name, S98Image& image, uint32_t cut, uint32_t loopTarget,
-                      const TagBlock& tag, const ContentCheck& check = nullptr);
+// What the ordinary search reports as it goes, besides unknown command bytes.
+class SearchEvents : public virtual JobEvents {
+public:
+    virtual void OnCandidateWritten(const CandidateFile& candidate) = 0;
+    // Right after its candidate's event.
+    virtual void OnCandidateRated(const CandidateRating& rating) = 0;
+    // At the end: the candidate whose match holds longest.
+    virtual void OnBestCandidate(std::u16string_view file) = 0;
+};
 
-// Says more about each candidate file written, right after its line.
+// Says more about each candidate file written, right after its event.
 class CandidateNotes {
 public:
     virtual ~CandidateNotes() = default;
@@ -58,12 +68,12 @@ public:
 };
 
 // Writes one candidate file per match, named outputBase + ".%04d.s98", and
-// appends a line naming each file written (then whatever `notes` adds); returns
+// reports each file written (then whatever `notes` adds); returns
 // the number of matches, counting those whose file could not be created or
 // written. Rewrites the loop-offset (and for a tagged version 3 input the
 // tag-offset) field of the image.
 int32_t SearchLoopCandidates(std::u16string_view outputBase, S98Image& image, const EventTable& table,
-                             int32_t startIndex, int32_t endIndex, ResultList& results,
+                             int32_t startIndex, int32_t endIndex, SearchEvents& events,
                              CandidateNotes* notes = nullptr);
 
 }  // namespace vemto

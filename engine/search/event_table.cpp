@@ -15,7 +15,7 @@ bool IsKept(uint8_t port, uint8_t reg, uint8_t data, int32_t channel) {
 
 struct CountingVisitor {
     int32_t channel;
-    UnknownCommandLines unknown;
+    UnknownCommandReport unknown;
     int32_t count = 0;
 
     void OnWrite(size_t, uint8_t port, uint8_t reg, uint8_t data) {
@@ -29,7 +29,7 @@ struct FillingVisitor {
     std::span<PitchEvent> table;
     TickClock clock;
     int32_t channel;
-    UnknownCommandLines* unknown = nullptr;  // the one-walk decoding reports them too
+    UnknownCommandReport* unknown = nullptr;  // the one-walk decoding reports them too
     uint32_t target = 0;                     // the one-walk decoding marks the first entry at or after it
     std::optional<uint32_t> until{};         // and may stop filling after the first entry from there on at or after this
     std::optional<size_t> firstAtOrAfter{};
@@ -60,36 +60,10 @@ struct FillingVisitor {
     }
 };
 
-// PitchRegisterList as a 256-entry set, built from the list at compile time,
-// so that the per-write test is one lookup instead of a scan of the list.
-struct RegisterSet {
-    bool member[256] = {};
-};
-
-constexpr RegisterSet MakePitchRegisterSet() {
-    RegisterSet set;
-    for (const uint8_t listed : PitchRegisterList) {
-        if (listed == 0xFF) break;
-        set.member[listed] = true;
-    }
-    return set;
-}
-
-constexpr RegisterSet kPitchRegisters = MakePitchRegisterSet();
-
 }  // namespace
 
-bool IsPitchRegister(uint8_t, uint8_t reg, uint8_t) { return kPitchRegisters.member[reg]; }
-
-bool IsChannelRegister(uint8_t port, uint8_t reg, uint8_t, int32_t channel) {
-    if (channel == NoChannelFilter) return true;
-    if (channel < 0 || channel > 8) return false;
-    const ChannelRegisters& row = ChannelRegisterTable[channel];
-    return port == row.port && (reg == row.regA || reg == row.regB);
-}
-
-int32_t CountPitchEvents(std::span<const uint8_t> stream, int32_t channel, ResultList& results) {
-    CountingVisitor visitor{channel, UnknownCommandLines(results)};
+int32_t CountPitchEvents(std::span<const uint8_t> stream, int32_t channel, JobEvents& events) {
+    CountingVisitor visitor{channel, UnknownCommandReport(events)};
     WalkCommandStream(stream, 0, visitor);
     visitor.unknown.Finish();
     return visitor.count;
@@ -103,8 +77,8 @@ void FillEventTable(const S98Image& image, uint32_t dumpOffset, std::span<PitchE
 
 DecodedEvents DecodePitchEvents(const S98Image& image, uint32_t dumpOffset, std::span<PitchEvent> table,
                                 uint32_t numerator, uint32_t denominator, int32_t channel, int32_t targetMs,
-                                std::optional<int32_t> untilMs, ResultList& results) {
-    UnknownCommandLines unknown(results);
+                                std::optional<int32_t> untilMs, JobEvents& events) {
+    UnknownCommandReport unknown(events);
     FillingVisitor visitor{table, TickClock(numerator, denominator), channel, &unknown, uint32_t(targetMs)};
     if (untilMs) visitor.until = uint32_t(*untilMs);
     WalkCommandStream(image.bytes, dumpOffset, visitor);

@@ -5,10 +5,9 @@
 
 #include "engine/search/candidate_search.h"
 #include "engine/search/event_table.h"
-#include "engine/search/search_log.h"
+#include "engine/logs/search_log.h"
 #include "engine/support/c_buffer.h"
 #include "engine/support/text.h"
-#include "engine/support/texts.h"
 #include "engine/writes/same_music.h"
 #include "engine/writes/sound_writes.h"
 
@@ -16,23 +15,15 @@ namespace vemto {
 
 namespace {
 
-constexpr uint32_t kDefaultNumerator = 10;
-constexpr uint32_t kDefaultDenominator = 1000;
 
-SearchResult Refuse(std::u16string_view id) { return {texts::Say(id), false}; }
 
-std::u16string FoundText(int32_t found) {
-    if (found == 0) return texts::Say(texts::kNoCandidate);
-    return texts::Say(texts::kCandidatesFound, {DecimalText(found)});
-}
-
-// -v: after each candidate line, where the loop starts, how long the body is,
+// -v: after each candidate, where the loop starts, how long the body is,
 // and how long the music after the candidate goes on matching the music after
 // the start point; at the end, the candidate whose match holds longest.
 class CandidateRater final : public CandidateNotes {
 public:
-    CandidateRater(std::span<const SoundWrite> writes, TickClock clock, ResultList& results)
-        : writes_(writes), clock_(clock), results_(results) {}
+    CandidateRater(std::span<const SoundWrite> writes, TickClock clock, SearchEvents& events)
+        : writes_(writes), clock_(clock), events_(events) {}
 
     void AfterCandidateLine(uint32_t loopTarget, uint32_t cut, std::u16string_view fileName) override {
         const size_t earlier = IndexAt(loopTarget);
@@ -41,16 +32,15 @@ public:
         const size_t agreeing = CountAgreeingWrites(writes_, earlier, later, clock_);
         const uint32_t loopMs = MsAt(earlier);
         const uint32_t matchMs = agreeing == 0 ? 0 : MsAt(later + agreeing - 1) - MsAt(later);
-        results_.Append(
-            texts::Say(texts::kRating, {ClockText(loopMs), ClockText(MsAt(later) - loopMs), SecondsText(matchMs)}));
+        events_.OnCandidateRated(CandidateRating{loopMs, MsAt(later) - loopMs, matchMs});
         if (!best_ || matchMs > bestMs_) {
             best_ = std::u16string(fileName);
             bestMs_ = matchMs;
         }
     }
 
-    void AppendBest() const {
-        if (best_) results_.Append(texts::Say(texts::kBestCandidate, {FileNamePart(*best_)}));
+    void ReportBest() const {
+        if (best_) events_.OnBestCandidate(*best_);
     }
 
 private:
@@ -64,52 +54,19 @@ private:
 
     std::span<const SoundWrite> writes_;
     TickClock clock_;
-    ResultList& results_;
+    SearchEvents& events_;
     std::optional<std::u16string> best_;
     uint32_t bestMs_ = 0;
 };
 
 }  // namespace
 
-std::optional<std::u16string> ReadInputFile(std::u16string_view inputPath, FileContents& file) {
-    file = ReadWholeFile(inputPath);
-    switch (file.status) {
-        case ReadStatus::Ok:
-            return std::nullopt;
-        case ReadStatus::CannotOpen:
-            return texts::Say(texts::kCannotOpen, {FileNamePart(inputPath)});
-        case ReadStatus::TooLarge:
-        case ReadStatus::OutOfMemory:
-            break;
-    }
-    return texts::Say(texts::kOutOfMemory);
-}
-
-std::optional<std::u16string> AcceptS98(LoadedS98& loaded, S98Acceptance acceptance) {
-    loaded.image = S98Image{loaded.file.bytes.Span(), int32_t(loaded.file.bytes.Count())};
-    const auto refusal = acceptance == S98Acceptance::Ordinary ? CheckS98Image(loaded.image)
-                                                               : CheckS98ImageForAnyDevices(loaded.image);
-    if (refusal) return std::u16string(*refusal);
-    // Present on every accepted image: the header checks cover these fields.
-    const uint32_t numerator = ReadHeaderField(loaded.image, S98Field::TimerNumerator).value_or(0);
-    const uint32_t denominator = ReadHeaderField(loaded.image, S98Field::TimerDenominator).value_or(0);
-    loaded.numerator = numerator == 0 ? kDefaultNumerator : numerator;
-    loaded.denominator = denominator == 0 ? kDefaultDenominator : denominator;
-    loaded.dumpOffset = ReadHeaderField(loaded.image, S98Field::DumpDataOffset).value_or(0);
-    return std::nullopt;
-}
-
-std::optional<std::u16string> LoadS98File(std::u16string_view inputPath, LoadedS98& loaded) {
-    if (auto refusal = ReadInputFile(inputPath, loaded.file)) return refusal;
-    return AcceptS98(loaded, S98Acceptance::Ordinary);
-}
-
-SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view outputBase,
-                           const SearchSettings& settings, ResultList& results) {
-    if (settings.startMs == 0 || settings.windowMs == 0) return Refuse(texts::kZero);
+JobOutcome RunLoopSearch(std::u16string_view inputPath, std::u16string_view outputBase,
+                         const SearchSettings& settings, SearchEvents& events) {
+    if (settings.startMs == 0 || settings.windowMs == 0) return RefusedOutcome(Refusal::NoSearchTimes);
 
     LoadedS98 loaded;
-    if (const auto refusal = LoadS98File(inputPath, loaded)) return Refuse(*refusal);
+    if (auto failed = LoadS98File(inputPath, loaded)) return std::move(*failed);
     S98Image& image = loaded.image;
     const std::span<const uint8_t> stream =
         image.bytes.subspan(std::min<size_t>(loaded.dumpOffset, image.bytes.size()));
@@ -131,12 +88,12 @@ SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view ou
     if (entries.Allocate(stream.size() / 3)) {
         const DecodedEvents decoded =
             DecodePitchEvents(image, loaded.dumpOffset, entries.Span(), loaded.numerator, loaded.denominator,
-                              settings.channel, settings.startMs, keepUntil, results);
+                              settings.channel, settings.startMs, keepUntil, events);
         count = decoded.count;
         foundStart = decoded.firstAtOrAfter;
     } else {
-        count = CountPitchEvents(stream, settings.channel, results);
-        if (!entries.Allocate(size_t(count))) return Refuse(texts::kOutOfMemory);
+        count = CountPitchEvents(stream, settings.channel, events);
+        if (!entries.Allocate(size_t(count))) return OutOfMemoryOutcome();
         FillEventTable(image, loaded.dumpOffset, entries.Span(), loaded.numerator, loaded.denominator,
                        settings.channel);
     }
@@ -153,21 +110,23 @@ SearchResult RunLoopSearch(std::u16string_view inputPath, std::u16string_view ou
     }
     // The last entry never belongs to the window.
     if (endIndex == count) endIndex = count - 1;
-    if (endIndex <= startIndex) return Refuse(texts::kBadSearchTime);
+    if (endIndex <= startIndex) return RefusedOutcome(Refusal::BadSearchTime);
 
     std::optional<SoundWriteTable> sound;
     std::optional<CandidateRater> rater;
     if (settings.rateCandidates) {
         sound = DecodeSoundWrites(image.bytes, loaded.dumpOffset, ReadS98Chips(image),
                                   TickClock(loaded.numerator, loaded.denominator), nullptr, Hearing::Bytes);
-        if (!sound) return Refuse(texts::kOutOfMemory);
-        rater.emplace(sound->Writes(), TickClock(loaded.numerator, loaded.denominator), results);
+        if (!sound) return OutOfMemoryOutcome();
+        rater.emplace(sound->Writes(), TickClock(loaded.numerator, loaded.denominator), events);
     }
-    const int32_t found = SearchLoopCandidates(outputBase, image, table, startIndex, endIndex, results,
+    const int32_t found = SearchLoopCandidates(outputBase, image, table, startIndex, endIndex, events,
                                                rater ? &*rater : nullptr);
-    if (rater) rater->AppendBest();
+    if (rater) rater->ReportBest();
     WriteSearchLog(settings.writeLog, inputPath, table.entries, count);
-    return {FoundText(found), true};
+    JobOutcome outcome = OutcomeOf(OutcomeKind::Candidates);
+    outcome.candidates = found;
+    return outcome;
 }
 
 }  // namespace vemto

@@ -84,11 +84,11 @@ uint64_t HeardSymbol(const HeardChange& change) {
 
 // Collects the writes of either format into the table (or only counts them).
 struct Collector {
-    Collector(std::span<SoundWrite> room, UnknownCommandLines* lines, TickClock clock, Hearing hearing)
+    Collector(std::span<SoundWrite> room, UnknownCommandReport* lines, TickClock clock, Hearing hearing)
         : writes(room), unknown(lines), tracker(clock), hearing(hearing) {}
 
     std::span<SoundWrite> writes;  // empty when only counting
-    UnknownCommandLines* unknown = nullptr;
+    UnknownCommandReport* unknown = nullptr;
     size_t count = 0;
     uint32_t ticks = 0;
     uint32_t lastTicks = 0;  // of the last entry
@@ -184,9 +184,9 @@ struct VgmCollector {
 // walk is done again into a table of the counted size.
 template <class Walk>
 std::optional<SoundWriteTable> Decode(size_t streamBytes, size_t perWrite, TickClock clock, Hearing hearing,
-                                      ResultList* unknownLines, Walk&& walk) {
-    std::optional<UnknownCommandLines> unknown;
-    if (unknownLines != nullptr) unknown.emplace(*unknownLines);
+                                      JobEvents* unknownCommands, Walk&& walk) {
+    std::optional<UnknownCommandReport> unknown;
+    if (unknownCommands != nullptr) unknown.emplace(*unknownCommands);
     SoundWriteTable table;
     std::optional<size_t> counted;
     if (!table.writes.Allocate(streamBytes / perWrite)) {
@@ -229,20 +229,20 @@ std::optional<uint8_t> TimerFilter::Keep(uint8_t source, Chip chip, uint8_t port
 
 std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
                                                  std::span<const Chip> chips, TickClock clock,
-                                                 ResultList* unknownLines, Hearing hearing) {
+                                                 JobEvents* unknownCommands, Hearing hearing) {
     const size_t start = std::min<size_t>(dumpOffset, bytes.size());
     const uint8_t writeCommands = uint8_t(std::min(chips.size(), kMaxS98Devices) * 2);
-    return Decode(bytes.size() - start, 3, clock, hearing, unknownLines, [&](Collector& collector) {
+    return Decode(bytes.size() - start, 3, clock, hearing, unknownCommands, [&](Collector& collector) {
         S98Collector s98{collector, chips};
         WalkCommandStream(bytes, start, s98, writeCommands);
     });
 }
 
 std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout,
-                                                    ResultList* unknownLines, Hearing hearing) {
+                                                    JobEvents* unknownCommands, Hearing hearing) {
     // The shortest write is two bytes (0x50 dd); a 0x8n DAC write is one byte.
     return Decode(bytes.size() - std::min<size_t>(layout.dataStart, bytes.size()), 1, TickClock(1, kVgmSampleRate),
-                  hearing, unknownLines, [&](Collector& collector) {
+                  hearing, unknownCommands, [&](Collector& collector) {
                       VgmCollector vgm{collector};
                       WalkVgmStream(bytes, layout, vgm);
                   });

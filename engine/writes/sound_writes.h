@@ -14,6 +14,7 @@
 #include "engine/formats/tick_clock.h"
 #include "engine/formats/vgm.h"
 #include "engine/support/c_buffer.h"
+#include "engine/support/job_outcome.h"
 
 namespace vemto {
 
@@ -88,15 +89,15 @@ private:
 
 // Decodes the S98 stream that starts at `dumpOffset` into what two passes are
 // compared by, in stream order; command byte device × 2 + port writes to
-// `chips`, and `clock` is the file's tick. With `unknownLines`, unknown command
-// bytes are reported there as the ordinary search reports them. Nothing when
+// `chips`, and `clock` is the file's tick. With `unknownCommands`, unknown
+// command bytes are reported there as the ordinary search reports them. Nothing when
 // the table cannot be allocated.
 std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
                                                  std::span<const Chip> chips, TickClock clock,
-                                                 ResultList* unknownLines, Hearing hearing = Hearing::Notes);
+                                                 JobEvents* unknownCommands, Hearing hearing = Hearing::Notes);
 
 // The same for a VGM stream; ticks are samples.
 std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout,
-                                                    ResultList* unknownLines, Hearing hearing = Hearing::Notes);
+                                                    JobEvents* unknownCommands, Hearing hearing = Hearing::Notes);
 
 }  // namespace vemto

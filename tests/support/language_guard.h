@@ -1,7 +1,7 @@
 #pragma once
 // Shows every text in one language while a test runs, then Japanese again.
 
-#include "engine/support/language.h"
+#include "window/language.h"
 
 namespace vemto::testing {
 

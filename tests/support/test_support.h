@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/formats/s98.h"
+#include "window/job_words.h"
 #include "engine/support/text.h"
 
 #include <unistd.h>
@@ -107,8 +108,8 @@ std::string InChild(Job&& job, int* status = nullptr) {
 }
 #endif
 
-// Keeps every line appended, as UTF-8 for readable test failures.
-class CollectedLines final : public ResultList {
+// Keeps every line a job's events make, as UTF-8 for readable test failures.
+class CollectedLines final : public JobLines {
 public:
     void Append(std::u16string_view line) override { lines.push_back(ToUtf8(line)); }
     std::vector<std::string> lines;

@@ -1,4 +1,4 @@
-#include "engine/support/language.h"
+#include "window/language.h"
 
 #include <algorithm>
 #include <span>
@@ -21,15 +21,21 @@ constexpr uint32_t kMoMagic = 0x950412DE;  // little-endian .mo files
 using Catalog = std::vector<std::pair<std::u16string, std::u16string>>;
 
 // The string at entry `index` of a .mo string table: a length and an offset.
+// Every sum is made in 64 bits, where 32-bit fields cannot wrap it, and
+// compared with the size before it becomes an index.
 std::optional<std::string_view> MoString(std::span<const uint8_t> mo, uint32_t table, uint32_t index) {
-    const auto length = LoadU32LE(mo, size_t(table) + size_t(index) * 8);
-    const auto offset = LoadU32LE(mo, size_t(table) + size_t(index) * 8 + 4);
+    constexpr uint64_t kEntrySize = 8;
+    const uint64_t entry = uint64_t(table) + uint64_t(index) * kEntrySize;
+    if (entry + kEntrySize > mo.size()) return std::nullopt;
+    const auto length = LoadU32LE(mo, size_t(entry));
+    const auto offset = LoadU32LE(mo, size_t(entry) + 4);
     if (!length || !offset || uint64_t(*offset) + *length > mo.size()) return std::nullopt;
     return std::string_view(reinterpret_cast<const char*>(mo.data()) + *offset, *length);
 }
 
-// The message pairs of a .mo file, sorted by message; empty when it is not one.
-Catalog ReadMo(std::span<const uint8_t> mo) {
+}  // namespace
+
+Catalog ReadMoCatalog(std::span<const uint8_t> mo) {
     Catalog catalog;
     const auto magic = LoadU32LE(mo, 0);
     const auto count = LoadU32LE(mo, 8);
@@ -46,6 +52,10 @@ Catalog ReadMo(std::span<const uint8_t> mo) {
     std::sort(catalog.begin(), catalog.end());
     return catalog;
 }
+
+std::span<const uint8_t> EnglishCatalogBytes() { return {kEnglishCatalog, kEnglishCatalogSize}; }
+
+namespace {
 
 // The catalog of the language chosen; empty for Japanese, the texts themselves.
 Catalog& Current() {
@@ -64,14 +74,40 @@ std::optional<Language> Override(const EnvironmentLookup& lookup) {
     return forced ? NamedLanguage(*forced) : std::nullopt;
 }
 
+// The first of LC_ALL, LC_MESSAGES and LANG that is set and not empty.
+std::optional<std::string> MessagesLocale(const EnvironmentLookup& lookup) {
+    for (const std::string_view name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        auto value = lookup(name);
+        if (value && !value->empty()) return value;
+    }
+    return std::nullopt;
+}
+
+// C, C.<codeset> and POSIX: the locale of no language, whose messages are untranslated.
+bool IsPlainLocale(std::string_view locale) {
+    return locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0;
+}
+
+// The first entry of a LANGUAGE list that names a language with a catalog.
+std::optional<Language> FirstListedLanguage(std::string_view list) {
+    while (!list.empty()) {
+        const size_t colon = list.find(':');
+        if (const auto language = NamedLanguage(list.substr(0, colon))) return language;
+        if (colon == std::string_view::npos) break;
+        list.remove_prefix(colon + 1);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void SetLanguage(Language language) {
     Current().clear();
-    if (language == Language::English) Current() = ReadMo(std::span<const uint8_t>(kEnglishCatalog, kEnglishCatalogSize));
+    if (language == Language::English) Current() = ReadMoCatalog(EnglishCatalogBytes());
 }
 
-std::u16string_view Tr(std::u16string_view japanese) {
+std::u16string_view Tr(Message message) {
+    const std::u16string_view japanese = MessageId(message);
     const Catalog& catalog = Current();
     const auto it = std::lower_bound(catalog.begin(), catalog.end(), japanese,
                                      [](const auto& entry, std::u16string_view key) { return entry.first < key; });
@@ -96,16 +132,12 @@ std::u16string Format(std::u16string_view pattern, std::initializer_list<std::u1
 
 Language LanguageFromEnvironment(const EnvironmentLookup& lookup) {
     if (const auto forced = Override(lookup)) return *forced;
-    for (const std::string_view name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const auto value = lookup(name);
-        if (!value || value->empty()) continue;
-        std::string_view locale = *value;
-        if (name == "LANGUAGE") locale = locale.substr(0, locale.find(':'));
-        if (locale.empty()) continue;
-        if (locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0) return Language::Japanese;
-        return NamedLanguage(locale).value_or(Language::English);
+    const std::optional<std::string> locale = MessagesLocale(lookup);
+    if (!locale || IsPlainLocale(*locale)) return Language::Japanese;
+    if (const auto listed = lookup("LANGUAGE")) {
+        if (const auto language = FirstListedLanguage(*listed)) return *language;
     }
-    return Language::Japanese;
+    return NamedLanguage(*locale).value_or(Language::English);
 }
 
 Language LanguageFromUiLanguage(uint16_t uiLanguage, const EnvironmentLookup& lookup) {

@@ -1,0 +1,103 @@
+#include "cli/json_answer.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/support/text.h"
+#include "window/job_words.h"
+
+namespace vemto {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+double Seconds(uint32_t ms) { return ms / 1000.0; }
+
+// A point of the loop found: its time, in the file's own units, and its write's offset.
+Json Point(uint32_t ms, uint32_t ticks, uint32_t offset) {
+    return Json{{"seconds", Seconds(ms)}, {"ticks", ticks}, {"offset", offset}};
+}
+
+void AddReason(Json& answer, const ReasonWords& reason) {
+    answer["reason"] = Json{{"code", reason.code}, {"text", ToUtf8(reason.text)}};
+}
+
+// The reason of an outcome that is neither a loop nor candidates.
+void AddOutcomeReason(Json& answer, const JobOutcome& outcome, const AutoLoopOutcome* automatic) {
+    switch (outcome.kind) {
+        case OutcomeKind::Candidates:
+        case OutcomeKind::LoopWritten:
+            return;
+        case OutcomeKind::Refused:
+            AddReason(answer, RefusalWords(outcome));
+            return;
+        case OutcomeKind::NoLoop:
+            if (automatic != nullptr && automatic->noLoop) AddReason(answer, NoLoopWords(*automatic->noLoop));
+            return;
+        case OutcomeKind::OutOfMemory:
+        case OutcomeKind::CheckFailed:
+        case OutcomeKind::CannotWrite:
+            AddReason(answer, {OutcomeCode(outcome.kind), ResultText(outcome)});
+            return;
+    }
+}
+
+void AddLoop(Json& answer, const AutoLoopOutcome& automatic) {
+    answer["format"] = automatic.format == LogFormat::Vgm ? "vgm" : "s98";
+    answer["units"] = automatic.format == LogFormat::Vgm ? "samples" : "ticks";
+    if (!automatic.loop) return;
+    const LoopPoints& loop = *automatic.loop;
+    answer["loop"] = Json{
+        {"start", Point(loop.startMs, loop.startTicks, loop.startOffset)},
+        {"end", Point(loop.cutMs, loop.cutTicks, loop.cutOffset)},
+        {"body", Json{{"seconds", Seconds(loop.cutMs - loop.startMs)}, {"ticks", loop.cutTicks - loop.startTicks}}},
+    };
+}
+
+}  // namespace
+
+void JsonAnswer::AddCandidate(const CandidateFile& candidate) {
+    candidates_.push_back(Candidate{std::u16string(candidate.file), candidate.loopOffset, candidate.cutOffset,
+                                    candidate.loopMs, candidate.cutMs});
+}
+
+void JsonAnswer::RateLastCandidate(const CandidateRating& rating) {
+    if (candidates_.empty()) return;
+    candidates_.back().rated = true;
+    candidates_.back().matchMs = rating.matchMs;
+}
+
+std::string JsonAnswer::Finish(std::u16string_view path, const JobOutcome& outcome,
+                               const AutoLoopOutcome* automatic) {
+    Json answer{{"file", ToUtf8(path)},
+                {"mode", automatic != nullptr ? "automatic" : "search"},
+                {"outcome", OutcomeCode(outcome.kind)},
+                {"result", ToUtf8(ResultText(outcome))}};
+    AddOutcomeReason(answer, outcome, automatic);
+    Json outputs = Json::array();
+    if (automatic != nullptr) {
+        AddLoop(answer, *automatic);
+        if (outcome.kind == OutcomeKind::LoopWritten) outputs.push_back(ToUtf8(outcome.file));
+    } else if (outcome.kind == OutcomeKind::Candidates) {
+        answer["count"] = outcome.candidates;
+        Json candidates = Json::array();
+        for (const Candidate& c : candidates_) {
+            Json entry{{"file", ToUtf8(c.file)},
+                       {"start", Json{{"seconds", Seconds(c.loopMs)}, {"offset", c.loopOffset}}},
+                       {"end", Json{{"seconds", Seconds(c.cutMs)}, {"offset", c.cutOffset}}},
+                       {"body", Json{{"seconds", Seconds(c.cutMs - c.loopMs)}}}};
+            if (c.rated) entry["match_seconds"] = Seconds(c.matchMs);
+            candidates.push_back(std::move(entry));
+            outputs.push_back(ToUtf8(c.file));
+        }
+        answer["candidates"] = std::move(candidates);
+    }
+    answer["outputs"] = std::move(outputs);
+    if (unknownCommands_ != 0) answer["unknown_commands"] = unknownCommands_;
+    candidates_.clear();
+    unknownCommands_ = 0;
+    // A file name that is not UTF-8 keeps its place with U+FFFD rather than stopping the answer.
+    return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace vemto

@@ -1,0 +1,41 @@
+#pragma once
+// The vemto command's answers for scripts (--json): one JSON object per input
+// file, on one line (JSON Lines), with what its job did as data, the result
+// line and the reason as the user reads them, and the stable codes to test.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/automatic/auto_loop_job.h"
+#include "engine/search/candidate_search.h"
+#include "engine/support/job_outcome.h"
+
+namespace vemto {
+
+// Gathers the events of one file's job, then makes its answer.
+class JsonAnswer {
+public:
+    void AddUnknownCommands(uint64_t count) { unknownCommands_ += count; }
+    void AddCandidate(const CandidateFile& candidate);
+    // -v: the rating of the candidate added last.
+    void RateLastCandidate(const CandidateRating& rating);
+
+    // The answer for the file at `path` (no line break), and a fresh start for
+    // the next file. `automatic` is the automatic mode's outcome, null for the
+    // ordinary search.
+    std::string Finish(std::u16string_view path, const JobOutcome& outcome, const AutoLoopOutcome* automatic);
+
+private:
+    struct Candidate {
+        std::u16string file;
+        uint32_t loopOffset, cutOffset, loopMs, cutMs;
+        bool rated = false;
+        uint32_t matchMs = 0;
+    };
+    std::vector<Candidate> candidates_;
+    uint64_t unknownCommands_ = 0;
+};
+
+}  // namespace vemto

@@ -1,0 +1,170 @@
+// vemto --json: one JSON object per file, a line each, parsed back for every
+// kind of outcome.
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/json_answer.h"
+#include "cli/vemto_command.h"
+#include "tests/support/loop_log.h"
+#include "tests/support/s98_builder.h"
+#include "tests/support/test_support.h"
+
+namespace vemto {
+namespace {
+
+using nlohmann::json;
+using testing::RepeatingSong;
+using testing::S98Builder;
+using testing::TempDir;
+using testing::WriteBytes;
+
+struct JsonRun {
+    int status;
+    std::vector<json> answers;  // one a line of the output
+    std::string err;
+};
+
+JsonRun VemtoJson(std::vector<std::string> args) {
+    args.insert(args.begin(), "--json");
+    std::ostringstream out, err;
+    JsonRun run{RunVemto(args, out, err), {}, err.str()};
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) run.answers.push_back(json::parse(line));
+    return run;
+}
+
+TEST(VemtoJson, EveryOutcomeOfEitherSearchParsesBack) {
+    TempDir dir;
+    const std::string song = (dir / "song.s98").string();
+    const std::string two = (dir / "two.s98").string();
+    const std::string flat = (dir / "flat.s98").string();
+    const std::string bad = (dir / "bad.s98").string();
+    const std::string blocked = (dir / "blocked.s98").string();
+    WriteBytes(song, RepeatingSong(S98Builder::Version3({4})).Bytes());
+    WriteBytes(two, testing::TwoPassSong());
+    WriteBytes(blocked, testing::TwoPassSong());
+    std::filesystem::create_directory(blocked + ".loop.s98");  // no file can take that name
+    WriteBytes(flat, S98Builder::Version1().Write(0, 0xA0, 1).Wait(100).End().Bytes());
+    WriteBytes(bad, {'S', '9', '8', '2'});
+    struct Case {
+        std::vector<std::string> args;
+        const char* outcome;
+        const char* reason;  // its code, or "" for none
+        int status;
+    };
+    const Case cases[] = {
+        {{"-s9", "-l2", song}, "candidates", "", 0},
+        {{"-s1", song}, "candidates", "", 0},
+        {{"-a", two}, "loop_written", "", 0},
+        {{"-a", flat}, "no_loop", "no_repetition", 0},
+        {{"-a", blocked}, "cannot_write", "cannot_write", 1},
+        {{"-s9", bad}, "refused", "unsupported_version", 1},
+        {{"-a", (dir / "none.s98").string()}, "refused", "cannot_open", 1},
+        {{"-s0", song}, "refused", "start_not_given", 1},
+        {{"-s9", "-c9", song}, "refused", "wrong_channel", 1},
+        {{"-o", song}, "refused", "no_search_times", 1},
+        {{"-s99", song}, "refused", "bad_search_time", 1},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.args[0] + " " + c.args.back();
+        const JsonRun run = VemtoJson(c.args);
+        EXPECT_EQ(run.status, c.status) << what;
+        ASSERT_EQ(run.answers.size(), 1u) << what;
+        const json& answer = run.answers[0];
+        EXPECT_EQ(answer["file"], c.args.back()) << what;
+        EXPECT_EQ(answer["mode"], c.args[0] == "-a" ? "automatic" : "search") << what;
+        EXPECT_EQ(answer["outcome"], c.outcome) << what;
+        EXPECT_TRUE(answer["result"].is_string()) << what;
+        EXPECT_TRUE(answer["outputs"].is_array()) << what;
+        if (*c.reason == '\0') {
+            EXPECT_FALSE(answer.contains("reason")) << what;
+        } else {
+            EXPECT_EQ(answer["reason"]["code"], c.reason) << what;
+            EXPECT_FALSE(answer["reason"]["text"].get<std::string>().empty()) << what;
+        }
+    }
+
+    // The values: the loop in seconds, ticks and offsets, and the file written.
+    const json loop = VemtoJson({"-a", two}).answers.at(0);
+    EXPECT_EQ(loop["result"], "ループ付きのファイルを出力しました");
+    EXPECT_EQ(loop["format"], "s98");
+    EXPECT_EQ(loop["units"], "ticks");
+    EXPECT_EQ(loop["loop"]["start"]["seconds"], 2.407);
+    EXPECT_EQ(loop["loop"]["end"]["seconds"], 14.444);
+    EXPECT_EQ(loop["loop"]["body"]["seconds"], 12.037);
+    EXPECT_EQ(loop["loop"]["body"]["ticks"].get<uint32_t>(),
+              loop["loop"]["end"]["ticks"].get<uint32_t>() - loop["loop"]["start"]["ticks"].get<uint32_t>());
+    EXPECT_LT(loop["loop"]["start"]["offset"].get<uint32_t>(), loop["loop"]["end"]["offset"].get<uint32_t>());
+    EXPECT_EQ(loop["outputs"], json::array({two + ".loop.s98"}));
+    const json none = VemtoJson({"-a", flat}).answers.at(0);
+    EXPECT_EQ(none["reason"]["text"], "1秒以上の長さで繰り返す部分がありません");
+    EXPECT_EQ(none["result"], "ループが見つかりませんでした");
+    EXPECT_EQ(none["outputs"], json::array());
+
+    const json found = VemtoJson({"-v", "-s9", "-l2", song}).answers.at(0);
+    EXPECT_EQ(found["count"], 3);
+    ASSERT_EQ(found["candidates"].size(), 3u);
+    EXPECT_EQ(found["outputs"], json::array({song + ".0000.s98", song + ".0001.s98", song + ".0002.s98"}));
+    for (const json& candidate : found["candidates"]) {
+        EXPECT_EQ(candidate["end"]["seconds"], 9.0);
+        EXPECT_TRUE(candidate["match_seconds"].is_number());
+        EXPECT_EQ(candidate["body"]["seconds"].get<double>(),
+                  candidate["end"]["seconds"].get<double>() - candidate["start"]["seconds"].get<double>());
+    }
+    EXPECT_EQ(VemtoJson({"-s1", song}).answers.at(0)["count"], 0);
+}
+
+TEST(VemtoJson, OneLineAFileAndUsageErrorsAsBefore) {
+    TempDir dir;
+    const std::string two = (dir / "two.s98").string();
+    const std::string flat = (dir / "flat.s98").string();
+    WriteBytes(two, testing::TwoPassSong());
+    WriteBytes(flat, S98Builder::Version1().Write(0, 0xA0, 1).Wait(100).End().Bytes());
+    const JsonRun both = VemtoJson({"-a", two, flat, (dir / "none.s98").string()});
+    EXPECT_EQ(both.status, 1);
+    ASSERT_EQ(both.answers.size(), 3u);
+    EXPECT_EQ(both.answers[0]["outcome"], "loop_written");
+    EXPECT_EQ(both.answers[1]["outcome"], "no_loop");
+    EXPECT_EQ(both.answers[2]["outcome"], "refused");
+    EXPECT_EQ(both.err, "");
+    // A usage error, and a drop with no option, are told as without --json.
+    const JsonRun usage = VemtoJson({"-a", "-s", "3", two});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_TRUE(usage.answers.empty());
+    EXPECT_NE(usage.err.find("-s, -l and -c do not go with it"), std::string::npos);
+    const JsonRun noOption = VemtoJson({two});
+    EXPECT_EQ(noOption.status, 2);
+    EXPECT_TRUE(noOption.answers.empty());
+    EXPECT_EQ(noOption.err, "オプションは最低一つ以上選択してください\n");
+}
+
+// The outcomes no small input makes: out of memory, a loop file that failed its check.
+TEST(JsonAnswer, OutOfMemoryAndAFailedCheck) {
+    JsonAnswer answer;
+    const json memory = json::parse(answer.Finish(u"a.s98", OutOfMemoryOutcome(), nullptr));
+    EXPECT_EQ(memory["outcome"], "out_of_memory");
+    EXPECT_EQ(memory["reason"]["code"], "out_of_memory");
+    EXPECT_EQ(memory["reason"]["text"], "メモリが確保できませんでした");
+    AutoLoopOutcome failed;
+    failed.kind = OutcomeKind::CheckFailed;
+    failed.format = LogFormat::Vgm;
+    failed.file = u"a.vgm.loop.vgm";
+    failed.loop = LoopPoints{44100, 441000, 1000, 10000, 0x100, 0x2000};
+    const json check = json::parse(answer.Finish(u"a.vgm", failed, &failed));
+    EXPECT_EQ(check["outcome"], "check_failed");
+    EXPECT_EQ(check["reason"]["text"], "出力したファイルの検査に通らなかったため出力しませんでした:a.vgm.loop.vgm");
+    EXPECT_EQ(check["units"], "samples");
+    EXPECT_EQ(check["loop"]["start"]["ticks"], 44100);
+    EXPECT_EQ(check["loop"]["end"]["offset"], 0x2000);
+    EXPECT_EQ(check["loop"]["body"]["seconds"], 9.0);
+    EXPECT_EQ(check["outputs"], json::array());
+}
+
+}  // namespace
+}  // namespace vemto

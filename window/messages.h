@@ -1,0 +1,103 @@
+#pragma once
+// Every message a person reads, in one list: its name in the code and its id
+// in the catalogs (language.h), the Japanese text vemto shows, with %1, %2 ...
+// where a value goes. The enum Message, the table of ids and the catalog test
+// are all made from this list, so a message the code names is in the list, and
+// the test finds every one of them in po/en.po.
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace vemto {
+
+// X(Name, u"Japanese text"): a comment after an entry says what its values are.
+#define VEMTO_MESSAGES(X)                                                                                       \
+    /* Results of the ordinary search and of every file. */                                                    \
+    X(CannotOpen, u"ファイルが開けませんでした:%1")  /* file-name part */                                 \
+    X(OutOfMemory, u"メモリが確保できませんでした")                                                       \
+    X(NotS98, u"s98ファイルではありません")                                                               \
+    X(WrongDevice, u"OPNA/OPN/PSGのS98ファイルを指定してください")                                        \
+    X(UnsupportedVersion, u"未対応のバージョンです")                                                      \
+    X(BadSearchTime, u"ループポイント検索時間設定が正しくありません")                                     \
+    X(NoCandidate, u"ループポイント候補が見つかりませんでした")                                           \
+    X(CandidatesFound, u"%1個所のループポイント候補が見つかりました")  /* count */                        \
+    X(UnknownCommand, u"謎のコマンド%1")  /* two lowercase hex digits */                                   \
+    X(MoreUnknownCommands, u"謎のコマンドが他に%1個ありました")  /* count */                               \
+    X(CandidateWritten, u"ループ候補位置を発見しました。%1ファイルとして出力します")  /* file-name part */ \
+    /* -v: loop start m:ss.mmm, body m:ss.mmm, match s.mmm; then the best (file-name part). */             \
+    X(Rating, u"ループ開始%1、ループ長%2、一致%3秒")                                                        \
+    X(BestCandidate, u"最も長く一致する候補:%1")                                                          \
+    /* The automatic mode: start, end, body (m:ss.mmm), file-name part. */                                 \
+    X(LoopFound, u"ループを発見しました。開始%1、終了%2、ループ長%3。%4ファイルとして出力します")       \
+    X(LoopWritten, u"ループ付きのファイルを出力しました")                                                 \
+    X(NoLoop, u"ループが見つかりませんでした")                                                            \
+    X(CannotWrite, u"ファイルを出力できませんでした:%1")  /* file-name part */                            \
+    X(CheckFailed, u"出力したファイルの検査に通らなかったため出力しませんでした:%1")                     \
+    /* Why a log has no loop (times m:ss.mmm). */                                                           \
+    X(EndsInSilence, u"曲は%1で終わり、ログの最後は無音です")                                             \
+    X(NoRepetition, u"1秒以上の長さで繰り返す部分がありません")                                           \
+    X(PassIncomplete, u"%1から繰り返していますが、1周する前にログが終わっています(もっと長く録音してください)") \
+    X(Breaks, u"%1からの繰り返しが%2で途切れ、別の書き込みが続いています")                                \
+    /* VGM and VGZ input of the automatic mode. */                                                         \
+    X(NotVgm, u"vgmファイルではありません")                                                               \
+    X(InflatedTooLarge, u"展開後のデータが大きすぎます")                                                  \
+    X(BrokenGzip, u"圧縮データが壊れています")                                                            \
+    /* The window. */                                                                                       \
+    X(StartBox, u"-sxx : xx秒の位置からループの検索を開始します。必ず指定してください")                  \
+    X(LengthBox, u"-lxx : 開始位置からxx秒の間をループ検索データとします(default:1秒)")                  \
+    X(ChannelBox, u"-cxx : 特定のチャンネルデータのみでループ位置を検索します")                          \
+    X(LogBox, u"-o : ループ検索時のログを出力します")                                                     \
+    X(AutoBox, u"-a : ループを自動で見つけて\"ファイル名.loop.s98\"で出力します")                         \
+    X(RateBox, u"-v : 各候補のループ開始・ループ長・一致の長さを表示します")                              \
+    X(ListHint, u"*.s98をドロップするとループを検索して\"ファイル名.xxxx.s98\"で出力します")              \
+    X(NoOptionTicked, u"オプションは最低一つ以上選択してください")                                        \
+    X(ErrorCaption, u"エラー")                                                                            \
+    X(StartRefused, u"検索位置は必ず指定してください")                                                    \
+    X(ChannelRefused, u"チャンネルの指定が間違っています: %1")  /* field text */ \
+    /* The loop picture: labels and tips (times m:ss.mmm unless said otherwise). */ \
+    X(PictureLoopStart, u"ループ開始 %1") \
+    X(PictureCut, u"ループ終了 %1(2周目の始まり)") \
+    X(PictureRepeatsFrom, u"%1から繰り返し") \
+    X(PictureBreaks, u"%1で途切れる") \
+    X(PictureSongEnds, u"%1で曲が終わる") \
+    X(PictureLogEnds, u"%1でログが終わる") \
+    X(PictureSearchStart, u"検索開始位置 %1") \
+    X(PictureBody, u"1周目 %1〜%2(ループ長%3)") \
+    X(PictureReplay, u"2周目 %1〜%2(1周目と同じ演奏)") \
+    X(PictureRepetition, u"繰り返し部分 %1〜%2") \
+    X(PictureSilence, u"無音 %1〜%2") \
+    X(PictureCandidate, u"候補%1:") \
+    X(PictureRefused, u"このファイルは検索できませんでした") \
+    X(PictureUnreadable, u"ログとして読めないファイルです") \
+    X(PictureSilent, u"このログには書き込みがありません") \
+    X(PictureSeamTitle, u"つなぎ目 %1 の前後と1周前(%2前)の比較") \
+    X(PictureSeamCounts, u"一致%1 相違%2") \
+    X(PictureAgrees, u"一致") \
+    X(PictureDiffers, u"相違") \
+    X(PictureEarlierPass, u"1周前") \
+    X(PictureLaterPass, u"つなぎ目")
+
+enum class Message {
+#define VEMTO_MESSAGE_NAME(name, text) name,
+    VEMTO_MESSAGES(VEMTO_MESSAGE_NAME)
+#undef VEMTO_MESSAGE_NAME
+};
+
+// The message ids (the Japanese texts), in the order of Message.
+inline constexpr std::array kMessageIds = {
+#define VEMTO_MESSAGE_ID(name, text) std::u16string_view(text),
+    VEMTO_MESSAGES(VEMTO_MESSAGE_ID)
+#undef VEMTO_MESSAGE_ID
+};
+
+// The names in the code, for test failures.
+inline constexpr std::array kMessageNames = {
+#define VEMTO_MESSAGE_STRING(name, text) std::string_view(#name),
+    VEMTO_MESSAGES(VEMTO_MESSAGE_STRING)
+#undef VEMTO_MESSAGE_STRING
+};
+
+inline constexpr std::u16string_view MessageId(Message message) { return kMessageIds[size_t(message)]; }
+
+}  // namespace vemto
