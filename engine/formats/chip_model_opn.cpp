@@ -243,6 +243,14 @@ WriteEffect ApplyFrequency(ChipRegisters& state, uint8_t port, uint8_t reg, uint
     return {Bit(channel), 0, false};
 }
 
+// A channel keyed off sounds the same whatever its frequency or timbre: the
+// write is kept, but the channel need not be heard again (the timbre digest
+// is kept up all the same).
+WriteEffect HeardWhenKeyed(const ChipRegisters& state, int registerChannel, WriteEffect effect) {
+    if (state.keys[size_t(registerChannel)] == 0) effect.touched = 0;
+    return effect;
+}
+
 // 0x30-0xB7 of either FM port.
 template <const OpnLayout& layout>
 WriteEffect ApplyChannelRegister(ChipRegisters& state, uint8_t port, uint8_t reg, uint8_t data) {
@@ -255,23 +263,28 @@ WriteEffect ApplyChannelRegister(ChipRegisters& state, uint8_t port, uint8_t reg
     const int registerChannel = port * 3 + within;
     const int channel = layout.fmChannelOf[size_t(registerChannel)];
     if (channel < 0) return kNotFollowed;
-    if (reg >= kFrequencyLow && reg < kChannel3FrequencyFirst) return ApplyFrequency(state, port, reg, data, channel);
+    if (reg >= kFrequencyLow && reg < kChannel3FrequencyFirst) {
+        return HeardWhenKeyed(state, registerChannel, ApplyFrequency(state, port, reg, data, channel));
+    }
 
     uint8_t& stored = Stored(state, port, reg);
     const uint8_t changed = stored ^ data;
     stored = data;
     if (reg >= kAlgorithmFeedback) {
         const uint8_t bits = reg >= kPanLfo ? (layout.pan ? kPanBits : 0) : kAlgorithmFeedbackBits;
-        return (changed & bits) != 0 ? Retimbred<layout>(state, registerChannel, channel) : WriteEffect{};
+        return (changed & bits) != 0 ? HeardWhenKeyed(state, registerChannel, Retimbred<layout>(state, registerChannel, channel))
+                                     : WriteEffect{};
     }
     const size_t index = size_t(reg - kDetuneMultiple) >> 4;
     if ((changed & kOperatorBits[index]) == 0) return {};
     if (reg >> 4 == kTotalLevel >> 4) {
         const uint8_t algorithm = state.Reg(port, uint8_t(kAlgorithmFeedback + within)) & kAlgorithmBits;
         const uint8_t slot = kSlotOfOffset[(reg >> 2) & 3];
-        if ((kCarriers[algorithm] >> slot & 1) != 0) return {Bit(channel), 0, false};  // loudness only
+        if ((kCarriers[algorithm] >> slot & 1) != 0) {
+            return HeardWhenKeyed(state, registerChannel, {Bit(channel), 0, false});  // loudness only
+        }
     }
-    return Retimbred<layout>(state, registerChannel, channel);
+    return HeardWhenKeyed(state, registerChannel, Retimbred<layout>(state, registerChannel, channel));
 }
 
 // Registers 0x20-0xFF of the FM ports.

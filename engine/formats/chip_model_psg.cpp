@@ -61,6 +61,18 @@ uint8_t MixedChannels(uint8_t mixer) {
 
 uint64_t Shifted(uint8_t channels, int firstChannel) { return uint64_t(channels) << firstChannel; }
 
+// The channels that can be heard: a level up (or the envelope) and tone or
+// noise on in the mixer. A pitch written to any other sounds the same.
+uint8_t AudibleChannels(const ChipRegisters& state) {
+    uint8_t channels = 0;
+    for (uint8_t channel = 0; channel < kChannels; ++channel) {
+        if ((Psg(state, uint8_t(kLevelFirst + channel)) & (kLevelBits | kEnvelopeMode)) != 0) {
+            channels |= uint8_t(1u << channel);
+        }
+    }
+    return channels & MixedChannels(Psg(state, kMixer));
+}
+
 }  // namespace
 
 WriteEffect ApplyPsgWrite(ChipRegisters& state, uint8_t reg, uint8_t data, int firstChannel) {
@@ -79,7 +91,7 @@ WriteEffect ApplyPsgWrite(ChipRegisters& state, uint8_t reg, uint8_t data, int f
     stored = data;
     uint8_t channels = 0;
     if (reg <= kTonePeriodLast) {
-        channels = uint8_t(1u << (reg >> 1));
+        channels = uint8_t(1u << (reg >> 1)) & AudibleChannels(state);
     } else if (reg == kNoisePeriod) {
         channels = uint8_t(~Psg(state, kMixer) >> 3) & kAllChannels;  // those that play noise
     } else if (reg == kMixer) {

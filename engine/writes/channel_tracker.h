@@ -7,6 +7,7 @@
 // chip and channel order, so that the order of the writes within a tick and
 // the values a register passes through on the way do not count.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -47,8 +48,17 @@ public:
     // Write and once at the end of the log (with `atEnd`).
     void Advance(uint32_t ticks, bool atEnd = false);
     // A write to a chip that has a model; false when the model does not follow
-    // this write (then compare it by its bytes).
-    bool Write(uint32_t offset, uint32_t ticks, uint8_t instance, Chip chip, uint8_t port, uint8_t reg, uint8_t data);
+    // this write (then compare it by its bytes). Inlined: it runs for every write.
+    [[gnu::always_inline]] bool Write(uint32_t offset, uint32_t ticks, uint8_t instance, Chip chip, uint8_t port,
+                                      uint8_t reg, uint8_t data) {
+        Instance& state = last_ != nullptr && last_->id == instance && last_->chip == chip ? *last_
+                                                                                          : InstanceOf(instance, chip);
+        if (state.model == nullptr) return false;
+        const WriteEffect effect = state.model->apply(state.registers, port, reg, data);
+        if (effect.asBytes) return false;
+        Note(state, effect, offset, ticks);
+        return true;
+    }
 
     // The changes of the moment that the last Advance ended.
     std::span<const HeardChange> Changes() const { return changes_; }
@@ -56,8 +66,34 @@ public:
     bool AnySounding() const { return sounding_ > 0; }
 
 private:
-    struct Instance;
+    struct Instance {
+        uint8_t id = 0;
+        Chip chip = Chip::Unknown;
+        const ChipModel* model = nullptr;
+        ChipRegisters registers;
+        std::array<ChannelSound, 64> heard{};  // as told at the end of the last moment
+        uint64_t touched = 0;                  // in the moment under way
+        uint64_t attacked = 0;
+        bool listed = false;                   // in touchedInstances_
+    };
     Instance& InstanceOf(uint8_t instance, Chip chip);
+    // Keeps what a followed write did for the end of its moment.
+    [[gnu::always_inline]] void Note(Instance& state, const WriteEffect& effect, uint32_t offset, uint32_t ticks) {
+        if (!inMoment_) {
+            inMoment_ = true;
+            momentOffset_ = offset;
+            momentTicks_ = ticks;
+        }
+        lastTicks_ = ticks;
+        if ((effect.touched | effect.attacked) == 0) return;
+        const uint64_t all = state.model->channels >= 64 ? ~uint64_t(0) : (uint64_t(1) << state.model->channels) - 1;
+        state.touched |= effect.touched & all;
+        state.attacked |= effect.attacked & all;
+        if (!state.listed && (state.touched | state.attacked) != 0) {
+            state.listed = true;
+            touchedInstances_.push_back(&state);
+        }
+    }
     void EndMoment();
 
     uint32_t gapTicks_;
