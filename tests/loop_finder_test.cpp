@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -325,6 +326,60 @@ TEST(CountAgreeingWrites, PairsWithinTheBandEitherSideOfTheSteadyDistance) {
     EXPECT_EQ(CountAgreeingWrites(writes, 2, 2, millisecond), 0u);
     EXPECT_EQ(CountAgreeingWrites(writes, 2, 0, millisecond), 0u);
     EXPECT_EQ(CountAgreeingWrites(writes, 0, 4, millisecond), 0u);
+}
+
+}  // namespace
+}  // namespace vemto
+
+namespace vemto {
+namespace {
+
+// Where the room for every write the stream could hold cannot be had, the
+// decoding counts first and then fills a table of its own size; the search,
+// its loop file and its log are the same, and no memory is shared between the
+// table, the loop file's check and the log.
+TEST(RunAutoLoopSearch, TheSameFilesWhenTheFirstTableIsRefused) {
+    const std::vector<uint8_t> song = testing::TwoPassSong();
+    const auto run = [&](int refusals) {
+        TempDir dir;
+        WriteBytes(dir / "song.s98", song);
+        const std::u16string path = testing::U16(dir / "song.s98");
+        CollectedLines lines;
+        // The table's room (16 bytes for every 3 bytes of the stream) is the
+        // first request past twice the file's size; the file's own buffer and
+        // the counted table are smaller.
+        RefuseMemoryRequestsForTesting(2 * song.size(), refusals);
+        const auto outcome = RunAutoLoopSearch(path, path, true, lines);
+        RefuseMemoryRequestsForTesting(0, 0);
+        return std::tuple{ToUtf8(ResultText(outcome)), lines.lines, ReadBytes(dir / "song.s98.loop.s98"),
+                          ReadBytes(dir / "song.s98.log")};
+    };
+    const auto plain = run(0);
+    EXPECT_EQ(std::get<0>(plain), "ループ付きのファイルを出力しました");
+    EXPECT_EQ(run(1), plain) << "the counted table";
+
+    // Neither the room nor the counted table: no table, and the caller is told.
+    const Chip opna[] = {Chip::Opna};
+    RefuseMemoryRequestsForTesting(1, 2);
+    const auto none = DecodeSoundWrites(song, GetU32(song, 0x14), opna, TickClock(1, 1000), nullptr);
+    RefuseMemoryRequestsForTesting(0, 0);
+    EXPECT_FALSE(none.has_value());
+}
+
+// A write that changes several channels at once (a PSG's mixer) can make more
+// heard changes than the stream has bytes for writes: the table is then walked
+// again at its counted size, and none is lost.
+TEST(DecodeSoundWrites, MoreChangesThanWritesAreAllKept) {
+    testing::S98Builder song = testing::S98Builder::Version3({uint32_t(S98DeviceType::Psg)});
+    song.Timer(1, 1000);
+    for (uint8_t ch = 0; ch < 3; ++ch) song.Write(0, uint8_t(8 + ch), 15).Write(0, uint8_t(2 * ch), uint8_t(100 + ch));
+    song.Wait(20);
+    for (int i = 0; i < 200; ++i) song.Write(0, 7, i % 2 == 0 ? 0x3F : 0x38).Wait(20);  // all off, all on
+    const std::vector<uint8_t> bytes = song.End().Bytes();
+    const Chip psg[] = {Chip::Psg};
+    const auto table = DecodeSoundWrites(bytes, testing::GetU32(bytes, 0x14), psg, TickClock(1, 1000), nullptr);
+    ASSERT_TRUE(table.has_value());
+    EXPECT_EQ(table->count, 3u + 200u * 3u) << "three channels heard at the start, then three at every mixer write";
 }
 
 }  // namespace
