@@ -321,12 +321,14 @@ private:
             }
             const int x = std::min(X(moment.ms), plan_.right - 1);
             const int labelTop = plan_.headerTop + line * kLine;
-            Line(x, labelTop, x, std::max(RowsBottom(), plan_.stripTop + 1), colour, PieceRole::Moment, moment.ms);
+            const int bottom = std::max(RowsBottom(), plan_.stripTop + 1);
+            Line(x, labelTop, x, bottom, colour, PieceRole::Moment, moment.ms);
             // The label on the side of its line with more room.
             const bool right = x - plan_.left > plan_.right - x;
             const std::u16string label = Say(words, {ClockText(moment.ms)});
             Text(right ? x - 3 : x + 3, labelTop, right ? TextAlign::Right : TextAlign::Left, label, colour);
-            Spot(x - 1, labelTop, 3, RowsBottom() - labelTop, label);
+            // The whole line shows its label, even over a picture with no rows.
+            Spot(x - 1, labelTop, 3, bottom - labelTop, label);
         }
     }
 
