@@ -422,6 +422,42 @@ TEST(PictureLayout, MarksAndMomentsAtTheirTimesWithTipsInTheUsersLanguage) {
     for (const DrawnText& text : drawing.texts) EXPECT_LE(text.y + kPictureTextHeight, box.height) << ToUtf8(text.text);
 }
 
+// A note that the next follows at once ends a pixel early, so that each
+// start shows; notes whose starts lie within a pixel, and writes that meet,
+// are one mark, its tip telling the whole stretch.
+TEST(PictureLayout, NotesThatFollowAtOnceShowWhereEachStarts) {
+    using enum MarkKind;
+    LogPicture picture;
+    picture.lengthMs = 4000;  // 10 ms a pixel in the box below, the plot from x 64
+    picture.rows = {
+        {RowKind::Channel, 0, Chip::Opna, 0, u"FM1",
+         {{0, 1000, Note}, {1000, 2000, Note}, {2000, 2005, Note}, {2005, 2010, Note}, {2500, 4000, Note}}},
+        {RowKind::Chip, 0, Chip::Opna, 0, u"OPNA", {{0, 0, Write}, {5, 5, Write}, {10, 10, Write}, {100, 100, Write}}}};
+    const PictureDrawing drawing = DrawPicture(picture, PictureBox{468, 100, 0, 60});
+    struct Drawn {
+        int64_t ms;
+        int x, width;
+        bool operator==(const Drawn&) const = default;
+    };
+    std::vector<Drawn> drawn;
+    const DrawnRect* joined = nullptr;
+    for (const DrawnRect& rect : drawing.rects) {
+        if (rect.role != PieceRole::Mark) continue;
+        drawn.push_back({rect.ms, rect.x, rect.width});
+        if (rect.ms == 2000) joined = &rect;
+    }
+    const std::vector<Drawn> expected = {{0, 64, 99}, {1000, 164, 99}, {2000, 264, 1}, {2500, 314, 150},
+                                         {0, 64, 2}, {100, 74, 1}};
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE(drawn[i] == expected[i]) << i << ": " << drawn[i].ms << " at " << drawn[i].x << ", " << drawn[i].width << " wide";
+    }
+    ASSERT_TRUE(joined);
+    const auto tip = HoverTip(drawing, joined->x, joined->y + joined->height / 2);
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(*tip, u"FM1 0:02.000\u20130:02.010");
+}
+
 // ---- The SVG file --------------------------------------------------------------------
 
 TEST(PictureSvg, NamedBesideTheInputAndWrittenWhole) {

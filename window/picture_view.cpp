@@ -259,7 +259,19 @@ private:
         }
     }
 
-    // Each row's marks, those that meet within a pixel drawn as one.
+    // Whether `next` is drawn with the marks before it, which reach `x1` and
+    // of which the last starts at `lastStartX`. Writes that meet within a
+    // pixel are one mark. A note runs up to the next, so notes join only where
+    // their starts lie within a pixel of each other: too close to tell apart.
+    bool Joins(const PictureMark& next, MarkKind kind, int x1, int lastStartX) const {
+        if (next.kind != kind) return false;
+        const int x = X(next.startMs);
+        return kind == MarkKind::Note ? x <= lastStartX + 1 : x <= x1;
+    }
+
+    // Each row's marks, those too close to tell apart drawn as one; a note
+    // that the next one follows at once ends a pixel early, so that each
+    // note's start shows.
     void Marks() {
         for (int i = 0; i < plan_.rowsShown; ++i) {
             const PictureRow& row = picture_.rows[size_t(i)];
@@ -270,16 +282,20 @@ private:
                 const PictureMark& start = row.marks[first];
                 const int x0 = X(start.startMs);
                 int x1 = std::max(X(start.endMs), x0 + 1);
+                int lastStartX = x0;
                 uint32_t lastEnd = start.endMs;
                 size_t next = first + 1;
-                while (next < row.marks.size() && row.marks[next].kind == start.kind && X(row.marks[next].startMs) <= x1) {
-                    x1 = std::max(x1, std::max(X(row.marks[next].endMs), X(row.marks[next].startMs) + 1));
+                while (next < row.marks.size() && Joins(row.marks[next], start.kind, x1, lastStartX)) {
+                    lastStartX = X(row.marks[next].startMs);
+                    x1 = std::max(x1, std::max(X(row.marks[next].endMs), lastStartX + 1));
                     lastEnd = std::max(lastEnd, row.marks[next].endMs);
                     ++next;
                 }
+                int width = x1 - x0;
+                if (next < row.marks.size() && X(row.marks[next].startMs) <= x1 && width > 1) --width;
                 const PictureColour colour = start.kind == MarkKind::Note ? PictureColour::Note : PictureColour::Write;
-                Rect(x0, y, x1 - x0, height, colour, PieceRole::Mark, start.startMs);
-                Spot(x0, y, x1 - x0, height, row.name + u" " + RangeText(start.startMs, lastEnd));
+                Rect(x0, y, width, height, colour, PieceRole::Mark, start.startMs);
+                Spot(x0, y, width, height, row.name + u" " + RangeText(start.startMs, lastEnd));
                 first = next;
             }
         }
