@@ -423,8 +423,9 @@ TEST(PictureLayout, MarksAndMomentsAtTheirTimesWithTipsInTheUsersLanguage) {
 }
 
 // A note that the next follows at once ends a pixel early, so that each
-// start shows; notes whose starts lie within a pixel, and writes that meet,
-// are one mark, its tip telling the whole stretch.
+// start shows, on the overview and in the seam's close-up; notes whose starts
+// lie within a pixel, and writes that meet, are one mark, its tip telling the
+// whole stretch.
 TEST(PictureLayout, NotesThatFollowAtOnceShowWhereEachStarts) {
     using enum MarkKind;
     LogPicture picture;
@@ -433,6 +434,8 @@ TEST(PictureLayout, NotesThatFollowAtOnceShowWhereEachStarts) {
         {RowKind::Channel, 0, Chip::Opna, 0, u"FM1",
          {{0, 1000, Note}, {1000, 2000, Note}, {2000, 2005, Note}, {2005, 2010, Note}, {2500, 4000, Note}}},
         {RowKind::Chip, 0, Chip::Opna, 0, u"OPNA", {{0, 0, Write}, {5, 5, Write}, {10, 10, Write}, {100, 100, Write}}}};
+    // The close-up: 2 s either side of 2 s, also 10 ms a pixel.
+    picture.seam = PictureSeam{2000, 2000, 2000, 2000, {{0, {}, {{-500, 0, Note, true}, {0, 500, Note, false}}}}, 1, 1};
     const PictureDrawing drawing = DrawPicture(picture, PictureBox{468, 100, 0, 60});
     struct Drawn {
         int64_t ms;
@@ -442,12 +445,12 @@ TEST(PictureLayout, NotesThatFollowAtOnceShowWhereEachStarts) {
     std::vector<Drawn> drawn;
     const DrawnRect* joined = nullptr;
     for (const DrawnRect& rect : drawing.rects) {
-        if (rect.role != PieceRole::Mark) continue;
+        if (rect.role != PieceRole::Mark && rect.role != PieceRole::SeamLater) continue;
         drawn.push_back({rect.ms, rect.x, rect.width});
-        if (rect.ms == 2000) joined = &rect;
+        if (rect.role == PieceRole::Mark && rect.ms == 2000) joined = &rect;
     }
     const std::vector<Drawn> expected = {{0, 64, 99}, {1000, 164, 99}, {2000, 264, 1}, {2500, 314, 150},
-                                         {0, 64, 2}, {100, 74, 1}};
+                                         {0, 64, 2}, {100, 74, 1}, {-500, 214, 49}, {0, 264, 50}};
     ASSERT_EQ(drawn.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_TRUE(drawn[i] == expected[i]) << i << ": " << drawn[i].ms << " at " << drawn[i].x << ", " << drawn[i].width << " wide";

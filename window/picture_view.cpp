@@ -358,14 +358,18 @@ private:
     void SeamMarks(const SeamRow& row, const std::vector<SeamMark>& marks, bool earlier, int y, int height) {
         const PictureSeam& seam = *picture_.seam;
         const std::u16string& name = picture_.rows[row.row].name;
-        for (const SeamMark& mark : marks) {
+        for (size_t i = 0; i < marks.size(); ++i) {
+            const SeamMark& mark = marks[i];
             const int x0 = SeamX(mark.startMs);
             const int x1 = std::max(SeamX(mark.endMs), x0 + 1);
+            // As on the overview: a note that the next follows at once ends a pixel early.
+            const bool followed = i + 1 < marks.size() && SeamX(marks[i + 1].startMs) <= x1;
+            const int width = followed && x1 - x0 > 1 ? x1 - x0 - 1 : x1 - x0;
             const PictureColour colour = mark.agrees ? PictureColour::Agree : PictureColour::Differ;
-            Rect(x0, y, x1 - x0, height, colour, earlier ? PieceRole::SeamEarlier : PieceRole::SeamLater, mark.startMs);
+            Rect(x0, y, width, height, colour, earlier ? PieceRole::SeamEarlier : PieceRole::SeamLater, mark.startMs);
             const int64_t origin = int64_t(seam.atMs) - (earlier ? seam.bodyMs : 0);
             const uint32_t at = uint32_t(std::max<int64_t>(0, origin + mark.startMs));
-            Spot(x0, y, x1 - x0, height,
+            Spot(x0, y, width, height,
                  name + u" " + ClockText(at) + u" (" + std::u16string(Tr(earlier ? picture_texts::kEarlierPass : picture_texts::kLaterPass)) +
                      u", " + std::u16string(Tr(mark.agrees ? picture_texts::kAgrees : picture_texts::kDiffers)) + u")");
         }
