@@ -60,7 +60,8 @@ HeardChange Change(uint8_t channel, bool sounding, bool attack, int16_t pitch = 
 // A note starts at an attack or where a silent channel starts to sound, ends
 // where it falls silent or the next note starts; a pitch or level change of a
 // sounding channel goes on with its note; a note still sounding ends with the
-// log; a channel that never sounds gets no row; the chip's own writes come
+// log; a one-shot (an attack on a channel that is not held) is a note of no
+// length; a channel that never sounds gets no row; the chip's own writes come
 // after its channels, merged where they follow within a run.
 TEST(PictureRows, NotesRunFromAttackOrSoundToSilenceOrTheNextNote) {
     RowCollector rows(&NameChannel, nullptr);
@@ -73,8 +74,10 @@ TEST(PictureRows, NotesRunFromAttackOrSoundToSilenceOrTheNextNote) {
     rows.Heard(Change(2, true, false), 400);      // sounds again without an attack
     rows.Heard(Change(2, true, true), 500);       // a new note over the last
     rows.Written(0, Chip::Opna, 600);
+    rows.Heard(Change(3, false, true), 700);      // a rhythm hit
+    rows.Heard(Change(3, false, true), 800);
     const std::vector<PictureRow> result = rows.Finish(900);
-    ASSERT_EQ(result.size(), 2u);
+    ASSERT_EQ(result.size(), 3u);
     EXPECT_EQ(result[0].name, u"ch2");
     EXPECT_EQ(result[0].kind, RowKind::Channel);
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {{100, 300}, {400, 500}, {500, 900}};
@@ -84,25 +87,49 @@ TEST(PictureRows, NotesRunFromAttackOrSoundToSilenceOrTheNextNote) {
         EXPECT_EQ(result[0].marks[i].endMs, expected[i].second) << i;
         EXPECT_EQ(result[0].marks[i].kind, MarkKind::Note);
     }
-    EXPECT_EQ(result[1].kind, RowKind::Chip);
+    EXPECT_EQ(result[1].name, u"ch3");
     ASSERT_EQ(result[1].marks.size(), 2u);
-    EXPECT_EQ(result[1].marks[0].startMs, 50u);
-    EXPECT_EQ(result[1].marks[0].endMs, 51u);
-    EXPECT_EQ(result[1].marks[1].startMs, 600u);
+    for (const PictureMark& hit : result[1].marks) {
+        EXPECT_EQ(hit.endMs, hit.startMs);
+        EXPECT_EQ(hit.kind, MarkKind::Note);
+    }
+    EXPECT_EQ(Starts(result[1]), (std::vector<uint32_t>{700, 800}));
+    EXPECT_EQ(result[2].kind, RowKind::Chip);
+    ASSERT_EQ(result[2].marks.size(), 2u);
+    EXPECT_EQ(result[2].marks[0].startMs, 50u);
+    EXPECT_EQ(result[2].marks[0].endMs, 51u);
+    EXPECT_EQ(result[2].marks[1].startMs, 600u);
+}
+
+const DrawnLine* MomentLine(const PictureDrawing& drawing, PictureColour colour) {
+    for (const DrawnLine& line : drawing.lines) {
+        if (line.role == PieceRole::Moment && line.colour == colour) return &line;
+    }
+    return nullptr;
 }
 
 // ---- Rows from logs -----------------------------------------------------------
 
-// A chip with no model gets one row with a mark per write (runs within 2 ms
-// merged); its timer writes are left out; the same log as VGM and VGZ gives
-// the same rows and length.
+// (start, end) of each mark of a row.
+std::vector<std::pair<uint32_t, uint32_t>> Spans(const PictureRow& row) {
+    std::vector<std::pair<uint32_t, uint32_t>> spans;
+    for (const PictureMark& mark : row.marks) spans.emplace_back(mark.startMs, mark.endMs);
+    return spans;
+}
+
+// The writes of a modelled chip that its model does not follow (here OPNA
+// ADPCM memory data) get the chip's own row after its channels, a mark per
+// run of writes; its timer writes make no mark; the same log as VGM and VGZ
+// gives the same rows and length.
 TEST(PictureRows, ChipRowsMarkEveryWriteInS98VgmAndVgz) {
     const std::vector<uint8_t> s98 = TimedLog(S98Builder::Version1(),
-                                              {{0, 0, 0xA0, 1},
-                                               {0, 0, 0xA4, 2},   // the same tick: one mark
-                                               {500, 0, 0x24, 9}, // timer A: no mark
-                                               {1230, 1, 0xA0, 3},
-                                               {2000, 0, 0x28, 0xF0}},
+                                              {{0, 0, 0x28, 0xF0},  // FM1 keyed on
+                                               {0, 1, 0x08, 1},
+                                               {0, 1, 0x08, 2},     // the same tick: one mark
+                                               {500, 0, 0x24, 9},   // timer A: no mark
+                                               {1230, 1, 0x08, 3},
+                                               {2000, 0, 0x28, 0x00},
+                                               {2000, 1, 0x08, 4}},
                                               3000);
     const std::vector<uint8_t> vgm = testing::VgmFromS98(s98);
     const std::vector<uint8_t> vgz = testing::Gzip(vgm);
@@ -111,27 +138,102 @@ TEST(PictureRows, ChipRowsMarkEveryWriteInS98VgmAndVgz) {
         const std::optional<LogRows> rows = ReadLogRows(*bytes);
         ASSERT_TRUE(rows);
         EXPECT_EQ(rows->lengthMs, 3000u);
-        if (!ChannelTracker::Follows(Chip::Opna)) {
-            ASSERT_EQ(rows->rows.size(), 1u);
-            EXPECT_EQ(rows->rows[0].name, u"OPNA");
-            EXPECT_EQ(Starts(rows->rows[0]), (std::vector<uint32_t>{0, 1230, 2000}));
-        }
+        ASSERT_EQ(rows->rows.size(), 2u);
+        EXPECT_EQ(rows->rows[0].name, u"OPNA FM1");
+        EXPECT_EQ(Spans(rows->rows[0]), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 2000}}));
+        EXPECT_EQ(rows->rows[1].name, u"OPNA");
+        EXPECT_EQ(rows->rows[1].kind, RowKind::Chip);
+        EXPECT_EQ(Starts(rows->rows[1]), (std::vector<uint32_t>{0, 1230, 2000}));
     }
 }
 
-// Several devices of an S98 log get a row each, in device order, the second
-// of a kind numbered.
+// Several devices of an S98 log get their rows in device order, the second
+// of a kind numbered, a device vemto has no model of one row for its writes.
 TEST(PictureRows, EachDeviceItsRowInDeviceOrder) {
     const std::vector<uint8_t> s98 = TimedLog(S98Builder::Version3({1, 4, 1, 99}),
-                                              {{100, 6, 0x10, 1}, {200, 4, 0x08, 15}, {300, 0, 0x08, 15}, {400, 2, 0xA0, 1}},
+                                              {{100, 6, 0x10, 1},     // the unknown device
+                                               {200, 4, 0x08, 15},    // PSG#2 A up
+                                               {300, 0, 0x08, 15},    // PSG A up
+                                               {400, 2, 0x28, 0xF0}}, // OPNA FM1 keyed on
                                               1000);
     const std::optional<LogRows> rows = ReadLogRows(s98);
     ASSERT_TRUE(rows);
-    if (ChannelTracker::Follows(Chip::Psg) || ChannelTracker::Follows(Chip::Opna)) GTEST_SKIP() << "modelled chips";
     std::vector<std::u16string> names;
     for (const PictureRow& row : rows->rows) names.push_back(row.name);
-    EXPECT_EQ(names, (std::vector<std::u16string>{u"PSG", u"OPNA", u"PSG#2", u"?"}));
-    EXPECT_EQ(Starts(rows->rows[2]), std::vector<uint32_t>{200});
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"PSG A", u"OPNA FM1", u"PSG#2 A", u"?"}));
+    ASSERT_EQ(rows->rows.size(), 4u);
+    const std::vector<std::pair<uint32_t, uint32_t>> expected[] = {{{300, 1000}}, {{400, 1000}}, {{200, 1000}}, {{100, 100}}};
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(Spans(rows->rows[i]), expected[i]) << i;
+}
+
+// ---- Note rows of real logs ------------------------------------------------------
+
+struct NoteRowsCase {
+    const char* name;
+    uint32_t deviceType;  // S98 device type
+    std::vector<testing::TimedWrite> writes;
+    std::vector<std::pair<std::u16string, std::vector<std::pair<uint32_t, uint32_t>>>> rows;  // name, (start, end) marks
+};
+
+// Each channel that sounds gets a row, a note from where it starts (a key-on,
+// a level brought up, an envelope restarted) to where the channel falls
+// silent or the next note starts; a note still sounding ends with the log. A
+// rhythm hit, and a key-on under a silent level (struck, as the search hears
+// it), are notes of no length; a channel that is only prepared gets no row.
+TEST(PictureRows, NoteRowsOfRealLogs) {
+    const std::vector<NoteRowsCase> cases = {
+        {"PSG", 1,
+         {{0, 0, 0x00, 0xFC}, {0, 0, 0x08, 15},                      // A: a tone, level up
+          {200, 0, 0x02, 0x40}, {200, 0, 0x03, 0x01}, {200, 0, 0x09, 15},  // B
+          {300, 0, 0x08, 0},                                          // A falls silent
+          {400, 0, 0x07, 0x3A},                                       // the mixer cuts B's tone and noise
+          {500, 0, 0x08, 12},                                         // A sounds again
+          {600, 0, 0x00, 0xE0},                                       // a pitch change: the same note
+          {700, 0, 0x08, 0x10}, {700, 0, 0x0D, 0x0E},                 // the envelope takes A: a new note
+          {850, 0, 0x0D, 0x0E},                                       // restarted: a new note
+          {900, 0, 0x04, 0x80}, {900, 0, 0x05, 0x01}},                // C prepared, its level 0: no row
+         {{u"PSG A", {{0, 300}, {500, 700}, {700, 850}, {850, 1000}}}, {u"PSG B", {{200, 400}}}}},
+        {"OPNA", 4,
+         {{0, 0, 0xA4, 0x22}, {0, 0, 0xA0, 0x6A}, {0, 0, 0x28, 0xF0},  // FM1 keyed on
+          {100, 1, 0xA4, 0x22}, {100, 1, 0xA0, 0x9A}, {100, 0, 0x28, 0xF4},  // FM4 (second port)
+          {150, 0, 0x4D, 0x7F}, {150, 0, 0x28, 0xF1},                 // FM2 struck at full attenuation
+          {150, 0, 0xA6, 0x22}, {150, 0, 0xA2, 0x6A}, {150, 0, 0x4E, 0x00},  // FM3 prepared, never keyed on
+          {200, 0, 0x08, 15},                                         // SSG A up
+          {300, 0, 0x28, 0x04}, {300, 0, 0x28, 0xF4},                 // FM4 struck again
+          {400, 0, 0x28, 0x00},                                       // FM1 keyed off
+          {500, 0, 0x11, 0x3F}, {500, 0, 0x18, 0xDF}, {500, 0, 0x10, 0x01},  // rhythm BD hit
+          {600, 0, 0x28, 0x04},
+          {700, 0, 0x10, 0x01},
+          {800, 0, 0x08, 0}},
+         {{u"OPNA FM1", {{0, 400}}},
+          {u"OPNA FM2", {{150, 150}}},
+          {u"OPNA FM4", {{100, 300}, {300, 600}}},
+          {u"OPNA SSG A", {{200, 800}}},
+          {u"OPNA Rhythm BD", {{500, 500}, {700, 700}}}}},
+        {"OPLL", 6,
+         {{0, 0, 0x10, 0xAC}, {0, 0, 0x30, 0x30}, {0, 0, 0x20, 0x18},  // FM1: instrument 3 at volume 0, keyed on
+          {100, 0, 0x11, 0xB0}, {100, 0, 0x31, 0x1F}, {100, 0, 0x21, 0x18},  // FM2 at volume 15, still heard
+          {200, 0, 0x11, 0xC0},                                       // a pitch change: the same note
+          {300, 0, 0x20, 0x08},                                       // FM1 keyed off
+          {500, 0, 0x21, 0x08},
+          {600, 0, 0x36, 0x00}, {600, 0, 0x0E, 0x30},                 // rhythm mode, BD hit
+          {650, 0, 0x0E, 0x20},
+          {700, 0, 0x0E, 0x30},
+          {800, 0, 0x12, 0x80}},                                      // FM3 prepared, never keyed: no row
+         {{u"OPLL FM1", {{0, 300}}}, {u"OPLL FM2", {{100, 500}}}, {u"OPLL BD", {{600, 600}, {700, 700}}}}},
+    };
+    for (const NoteRowsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<LogRows> rows = ReadLogRows(TimedLog(S98Builder::Version3({c.deviceType}), c.writes, 1000));
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(rows->lengthMs, 1000u);
+        ASSERT_EQ(rows->rows.size(), c.rows.size());
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            EXPECT_EQ(rows->rows[i].kind, RowKind::Channel) << i;
+            EXPECT_EQ(rows->rows[i].name, c.rows[i].first) << i;
+            EXPECT_EQ(Spans(rows->rows[i]), c.rows[i].second) << ToUtf8(c.rows[i].first);
+        }
+    }
 }
 
 TEST(PictureRows, BytesThatAreNoLogGiveTheAnswerOnNoRows) {
@@ -143,6 +245,11 @@ TEST(PictureRows, BytesThatAreNoLogGiveTheAnswerOnNoRows) {
         EXPECT_EQ(picture.notes, std::vector<NoteKind>{NoteKind::Unreadable});
         EXPECT_EQ(picture.moments.size(), 2u);
         EXPECT_EQ(picture.lengthMs, kLoopStartMs + kBodyMs);  // the axis reaches the answer's times
+        // With no rows under it, the cut's line still tells its time all along.
+        const PictureDrawing drawing = DrawPicture(picture, PictureBox{469, 250, 0, 64});
+        const DrawnLine* cut = MomentLine(drawing, PictureColour::Cut);
+        ASSERT_TRUE(cut);
+        EXPECT_TRUE(HoverTip(drawing, cut->x1, cut->y2 - 1));
     }
     const LogPicture missing = PictureOfFile(u"/nonexistent/song.s98", LoopAnswer());
     EXPECT_EQ(missing.notes, std::vector<NoteKind>{NoteKind::Unreadable});
@@ -228,8 +335,8 @@ TEST(PictureAnswers, EachAnswerDrawsItsStretchesAndMoments) {
 
 // ---- The seam ----------------------------------------------------------------------
 
-// Every mark around the cut of a clean loop agrees with the mark one body
-// before it; a write too many just after the cut is the one mark that differs,
+// Every note around the cut of a clean loop agrees with the note one body
+// before it; a note too many just after the cut is the one mark that differs,
 // at its place.
 TEST(PictureSeam, AnExtraNoteAtTheCutIsTheOneThatDiffers) {
     const uint32_t cut = kLoopStartMs + kBodyMs;
@@ -255,13 +362,6 @@ TEST(PictureSeam, AnExtraNoteAtTheCutIsTheOneThatDiffers) {
 
 // ---- The layout -----------------------------------------------------------------------
 
-const DrawnLine* MomentLine(const PictureDrawing& drawing, PictureColour colour) {
-    for (const DrawnLine& line : drawing.lines) {
-        if (line.role == PieceRole::Moment && line.colour == colour) return &line;
-    }
-    return nullptr;
-}
-
 // Marks and moments lie at their times on the axis; pointing at them shows
 // their times; the words follow the language; nothing is drawn outside the
 // box, however many rows a log has.
@@ -284,7 +384,22 @@ TEST(PictureLayout, MarksAndMomentsAtTheirTimesWithTipsInTheUsersLanguage) {
             ASSERT_TRUE(tip);
             EXPECT_NE(tip->find(ClockText(uint32_t(rect.ms))), std::u16string::npos) << ToUtf8(*tip);
         }
-        EXPECT_GT(marks, 0u);
+        // Each note reaches from its start to its end (a note of no length, and
+        // one shorter than a pixel, is a pixel wide); none is left out.
+        size_t notes = 0;
+        for (const PictureRow& row : picture.rows) {
+            for (const PictureMark& mark : row.marks) {
+                ++notes;
+                const int x0 = OverviewX(mark.startMs, kSongLengthMs, box.width, box.nameWidth);
+                const int x1 = std::max(OverviewX(mark.endMs, kSongLengthMs, box.width, box.nameWidth), x0 + 1);
+                const bool drawn = std::any_of(drawing.rects.begin(), drawing.rects.end(), [&](const DrawnRect& rect) {
+                    return rect.role == PieceRole::Mark && rect.ms == mark.startMs && rect.x == x0 && rect.x + rect.width == x1;
+                });
+                EXPECT_TRUE(drawn) << ToUtf8(row.name) << " " << mark.startMs << "-" << mark.endMs;
+            }
+        }
+        EXPECT_GT(notes, 0u);
+        EXPECT_EQ(marks, notes);
         const DrawnLine* start = MomentLine(drawing, PictureColour::LoopStart);
         const DrawnLine* cut = MomentLine(drawing, PictureColour::Cut);
         ASSERT_TRUE(start && cut);
@@ -305,6 +420,45 @@ TEST(PictureLayout, MarksAndMomentsAtTheirTimesWithTipsInTheUsersLanguage) {
     const PictureDrawing drawing = DrawPicture(crowded, box);
     for (const DrawnRect& rect : drawing.rects) EXPECT_LE(rect.y + rect.height, box.height);
     for (const DrawnText& text : drawing.texts) EXPECT_LE(text.y + kPictureTextHeight, box.height) << ToUtf8(text.text);
+}
+
+// A note that the next follows at once ends a pixel early, so that each
+// start shows, on the overview and in the seam's close-up; notes whose starts
+// lie within a pixel, and writes that meet, are one mark, its tip telling the
+// whole stretch.
+TEST(PictureLayout, NotesThatFollowAtOnceShowWhereEachStarts) {
+    using enum MarkKind;
+    LogPicture picture;
+    picture.lengthMs = 4000;  // 10 ms a pixel in the box below, the plot from x 64
+    picture.rows = {
+        {RowKind::Channel, 0, Chip::Opna, 0, u"FM1",
+         {{0, 1000, Note}, {1000, 2000, Note}, {2000, 2005, Note}, {2005, 2010, Note}, {2500, 4000, Note}}},
+        {RowKind::Chip, 0, Chip::Opna, 0, u"OPNA", {{0, 0, Write}, {5, 5, Write}, {10, 10, Write}, {100, 100, Write}}}};
+    // The close-up: 2 s either side of 2 s, also 10 ms a pixel.
+    picture.seam = PictureSeam{2000, 2000, 2000, 2000, {{0, {}, {{-500, 0, Note, true}, {0, 500, Note, false}}}}, 1, 1};
+    const PictureDrawing drawing = DrawPicture(picture, PictureBox{468, 100, 0, 60});
+    struct Drawn {
+        int64_t ms;
+        int x, width;
+        bool operator==(const Drawn&) const = default;
+    };
+    std::vector<Drawn> drawn;
+    const DrawnRect* joined = nullptr;
+    for (const DrawnRect& rect : drawing.rects) {
+        if (rect.role != PieceRole::Mark && rect.role != PieceRole::SeamLater) continue;
+        drawn.push_back({rect.ms, rect.x, rect.width});
+        if (rect.role == PieceRole::Mark && rect.ms == 2000) joined = &rect;
+    }
+    const std::vector<Drawn> expected = {{0, 64, 99}, {1000, 164, 99}, {2000, 264, 1}, {2500, 314, 150},
+                                         {0, 64, 2}, {100, 74, 1}, {-500, 214, 49}, {0, 264, 50}};
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE(drawn[i] == expected[i]) << i << ": " << drawn[i].ms << " at " << drawn[i].x << ", " << drawn[i].width << " wide";
+    }
+    ASSERT_TRUE(joined);
+    const auto tip = HoverTip(drawing, joined->x, joined->y + joined->height / 2);
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(*tip, u"FM1 0:02.000\u20130:02.010");
 }
 
 // ---- The SVG file --------------------------------------------------------------------

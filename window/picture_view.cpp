@@ -256,7 +256,19 @@ private:
         }
     }
 
-    // Each row's marks, those that meet within a pixel drawn as one.
+    // Whether `next` is drawn with the marks before it, which reach `x1` and
+    // of which the last starts at `lastStartX`. Writes that meet within a
+    // pixel are one mark. A note runs up to the next, so notes join only where
+    // their starts lie within a pixel of each other: too close to tell apart.
+    bool Joins(const PictureMark& next, MarkKind kind, int x1, int lastStartX) const {
+        if (next.kind != kind) return false;
+        const int x = X(next.startMs);
+        return kind == MarkKind::Note ? x <= lastStartX + 1 : x <= x1;
+    }
+
+    // Each row's marks, those too close to tell apart drawn as one; a note
+    // that the next one follows at once ends a pixel early, so that each
+    // note's start shows.
     void Marks() {
         for (int i = 0; i < plan_.rowsShown; ++i) {
             const PictureRow& row = picture_.rows[size_t(i)];
@@ -267,16 +279,20 @@ private:
                 const PictureMark& start = row.marks[first];
                 const int x0 = X(start.startMs);
                 int x1 = std::max(X(start.endMs), x0 + 1);
+                int lastStartX = x0;
                 uint32_t lastEnd = start.endMs;
                 size_t next = first + 1;
-                while (next < row.marks.size() && row.marks[next].kind == start.kind && X(row.marks[next].startMs) <= x1) {
-                    x1 = std::max(x1, std::max(X(row.marks[next].endMs), X(row.marks[next].startMs) + 1));
+                while (next < row.marks.size() && Joins(row.marks[next], start.kind, x1, lastStartX)) {
+                    lastStartX = X(row.marks[next].startMs);
+                    x1 = std::max(x1, std::max(X(row.marks[next].endMs), lastStartX + 1));
                     lastEnd = std::max(lastEnd, row.marks[next].endMs);
                     ++next;
                 }
+                int width = x1 - x0;
+                if (next < row.marks.size() && X(row.marks[next].startMs) <= x1 && width > 1) --width;
                 const PictureColour colour = start.kind == MarkKind::Note ? PictureColour::Note : PictureColour::Write;
-                Rect(x0, y, x1 - x0, height, colour, PieceRole::Mark, start.startMs);
-                Spot(x0, y, x1 - x0, height, row.name + u" " + RangeText(start.startMs, lastEnd));
+                Rect(x0, y, width, height, colour, PieceRole::Mark, start.startMs);
+                Spot(x0, y, width, height, row.name + u" " + RangeText(start.startMs, lastEnd));
                 first = next;
             }
         }
@@ -318,12 +334,14 @@ private:
             }
             const int x = std::min(X(moment.ms), plan_.right - 1);
             const int labelTop = plan_.headerTop + line * kLine;
-            Line(x, labelTop, x, std::max(RowsBottom(), plan_.stripTop + 1), colour, PieceRole::Moment, moment.ms);
+            const int bottom = std::max(RowsBottom(), plan_.stripTop + 1);
+            Line(x, labelTop, x, bottom, colour, PieceRole::Moment, moment.ms);
             // The label on the side of its line with more room.
             const bool right = x - plan_.left > plan_.right - x;
             const std::u16string label = Say(words, {ClockText(moment.ms)});
             Text(right ? x - 3 : x + 3, labelTop, right ? TextAlign::Right : TextAlign::Left, label, colour);
-            Spot(x - 1, labelTop, 3, RowsBottom() - labelTop, label);
+            // The whole line shows its label, even over a picture with no rows.
+            Spot(x - 1, labelTop, 3, bottom - labelTop, label);
         }
     }
 
@@ -337,14 +355,18 @@ private:
     void SeamMarks(const SeamRow& row, const std::vector<SeamMark>& marks, bool earlier, int y, int height) {
         const PictureSeam& seam = *picture_.seam;
         const std::u16string& name = picture_.rows[row.row].name;
-        for (const SeamMark& mark : marks) {
+        for (size_t i = 0; i < marks.size(); ++i) {
+            const SeamMark& mark = marks[i];
             const int x0 = SeamX(mark.startMs);
             const int x1 = std::max(SeamX(mark.endMs), x0 + 1);
+            // As on the overview: a note that the next follows at once ends a pixel early.
+            const bool followed = i + 1 < marks.size() && SeamX(marks[i + 1].startMs) <= x1;
+            const int width = followed && x1 - x0 > 1 ? x1 - x0 - 1 : x1 - x0;
             const PictureColour colour = mark.agrees ? PictureColour::Agree : PictureColour::Differ;
-            Rect(x0, y, x1 - x0, height, colour, earlier ? PieceRole::SeamEarlier : PieceRole::SeamLater, mark.startMs);
+            Rect(x0, y, width, height, colour, earlier ? PieceRole::SeamEarlier : PieceRole::SeamLater, mark.startMs);
             const int64_t origin = int64_t(seam.atMs) - (earlier ? seam.bodyMs : 0);
             const uint32_t at = uint32_t(std::max<int64_t>(0, origin + mark.startMs));
-            Spot(x0, y, x1 - x0, height,
+            Spot(x0, y, width, height,
                  name + u" " + ClockText(at) + u" (" + std::u16string(Tr(earlier ? picture_texts::kEarlierPass : picture_texts::kLaterPass)) +
                      u", " + std::u16string(Tr(mark.agrees ? picture_texts::kAgrees : picture_texts::kDiffers)) + u")");
         }

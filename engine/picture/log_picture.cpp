@@ -53,6 +53,10 @@ void RowCollector::Heard(const HeardChange& change, uint32_t ms) {
     if (!change.sound.sounding) {
         if (open) marks[*open].endMs = ms;
         open.reset();
+        // A note struck on a channel that does not hold it (a rhythm hit, a
+        // sample, a key-on under a silent level) is heard, as the search
+        // hears it: a note of no length.
+        if (change.attack) marks.push_back(PictureMark{ms, ms, MarkKind::Note});
         return;
     }
     // A sounding channel whose pitch, timbre or level moved plays the same note on.
@@ -115,7 +119,13 @@ struct ChipNames {
         if (of.number > 0) name += u"#" + DecimalText(of.number + 1);
         const ChipModel* model = ModelOf(of.chip);
         if (kind == RowKind::Channel && model != nullptr && model->name != nullptr) {
-            const std::string_view channelName = model->name(channel);
+            std::string_view channelName = model->name(channel);
+            // A channel named after its chip ("PSG A" on a PSG) says the chip once: "PSG A", "PSG#2 A".
+            const std::u16string_view chipName = ChipName(of.chip);
+            if (channelName.size() > chipName.size() && channelName[chipName.size()] == ' ' &&
+                std::equal(chipName.begin(), chipName.end(), channelName.begin())) {
+                channelName.remove_prefix(chipName.size() + 1);
+            }
             name += u' ';
             name.append(channelName.begin(), channelName.end());
         }

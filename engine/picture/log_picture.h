@@ -66,7 +66,7 @@ struct PictureAnswer {
 };
 
 // A mark on a row: a note from its key-on to its key-off (or the log's end),
-// or a chip write (a run of writes closer than kWriteRunGapMs is one mark).
+// a one-shot such as a rhythm hit, or a chip write (a run of writes closer than kWriteRunGapMs is one mark).
 enum class MarkKind : uint8_t { Note, Write };
 
 inline constexpr uint32_t kWriteRunGapMs = 2;
@@ -184,7 +184,9 @@ public:
 
     // A change the tracker told at the end of a moment, at `ms`. A note starts
     // at an attack or where a silent channel starts to sound; it ends where the
-    // channel falls silent, or at the next note.
+    // channel falls silent, or at the next note. An attack on a channel that
+    // does not sound on (a rhythm hit, a sample, a key-on under a silent
+    // level) is a note of no length.
     void Heard(const HeardChange& change, uint32_t ms);
     // A write that is marked as it comes (not followed by a chip model).
     void Written(uint8_t instance, Chip chip, uint32_t ms);
