@@ -62,6 +62,8 @@ public:
 
     // The changes of the moment that the last Advance ended.
     std::span<const HeardChange> Changes() const { return changes_; }
+    // Whether a moment is under way (a write since the last one ended).
+    bool InMoment() const { return inMoment_; }
     // Whether any followed channel sounds after the last moment ended.
     bool AnySounding() const { return sounding_ > 0; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "engine/formats/command_stream.h"
 #include "engine/formats/vgm_walk.h"
@@ -102,14 +103,28 @@ struct Collector {
         lastTicks = when;
         ++count;
     }
-    // Ends the moment under way when the time has moved on, and adds its changes.
-    // Writes at the tick of the last one belong to its moment: nothing to ask.
+    // Ends the moment under way when the time has moved on, and adds its
+    // changes, then the writes compared by their bytes that came within it, so
+    // that the table stays in stream order. Writes at the tick of the last one
+    // belong to its moment: nothing to ask.
     void Advance(bool atEnd = false) {
         if (ticks == advancedAt && !atEnd) return;
         advancedAt = ticks;
         tracker.Advance(ticks, atEnd);
+        if (tracker.InMoment()) return;
         for (const HeardChange& change : tracker.Changes()) Add(change.offset, change.ticks, HeardSymbol(change));
+        for (const SoundWrite& write : withinMoment) Add(write.offset, write.ticks, write.symbol);
+        withinMoment.clear();
     }
+    // A write compared by its bytes: held back while a moment is under way.
+    void AddBytes(size_t at, uint64_t symbol) {
+        if (hearing == Hearing::Notes && tracker.InMoment()) {
+            withinMoment.push_back(SoundWrite{uint32_t(at), ticks, symbol});
+            return;
+        }
+        Add(at, ticks, symbol);
+    }
+    std::vector<SoundWrite> withinMoment;
     uint32_t advancedAt = 0;
     // Inlined into the walk: it runs once for every write of a log.
     [[gnu::always_inline]] void OnChipWrite(size_t at, uint8_t source, uint8_t instance, Chip chip, uint8_t port,
@@ -129,11 +144,11 @@ struct Collector {
         }
         const bool level = (kind & RegisterKinds::kLevel) != 0 ||
                            ((kind & RegisterKinds::kLevelByData) != 0 && IsLevelWrite(chip, port, reg, data));
-        Add(at, ticks, ChipWriteSymbol(source, port, reg, kept) | (level ? kLevelWrite : 0));
+        AddBytes(at, ChipWriteSymbol(source, port, reg, kept) | (level ? kLevelWrite : 0));
     }
     void OnCommand(size_t at, std::span<const uint8_t> bytes) {
         if (hearing == Hearing::Notes) Advance();
-        Add(at, ticks, CommandSymbol(bytes));
+        AddBytes(at, CommandSymbol(bytes));
     }
     void OnWait(uint32_t n) { ticks += n; }
     void OnUnknown(uint8_t command) {
