@@ -13,8 +13,8 @@ namespace {
 
 constexpr std::string_view kVersion = "vemto v0.05";
 constexpr std::string_view kUsage =
-    "usage: vemto [-s SEC] [-l SEC] [-c CH] [-o] [-v] [--json] [--picture] [--] FILE...\n"
-    "       vemto -a [-o] [--json] [--picture] [--] FILE...\n"
+    "usage: vemto [-s SEC] [-l SEC] [-c CH] [-o] [-v] [--] FILE...\n"
+    "       vemto -a [-o] [--] FILE...\n"
     "Finds loop points in S98 files and writes FILE.NNNN.s98 for each candidate.\n"
     "  -s SEC   start the search window at SEC seconds (required in practice)\n"
     "  -l SEC   length of the search window in seconds (default 1)\n"
