@@ -2,7 +2,7 @@
 # Measures whole vemto processes on generated inputs: the time with hyperfine
 # (median of RUNS runs after warm-up, page cache warm), the peak memory with
 # /usr/bin/time -v; the two commands of a printed ratio are timed in
-# alternating rounds. Five tables:
+# alternating rounds. Six tables:
 #   1. vemto beside the floor: a program that only reads the input once, walks
 #      its command stream once (counting kept writes, adding up the waits) and
 #      writes the same output bytes;
@@ -10,7 +10,9 @@
 #      same job with the direct (quadratic) scan;
 #   3. a real-size 4-minute log, beside the process start alone;
 #   4. the automatic mode beside the ordinary search of the same song;
-#   5. the automatic mode on the same music as S98, VGM and VGZ.
+#   5. the automatic mode on the same music as S98, VGM and VGZ;
+#   6. the automatic mode with the loop picture written as SVG (--picture)
+#      beside it without.
 #   bench/measure.sh [RUNS]      (build first with -DVEMTO_BUILD_BENCH=ON; default 15 runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -196,4 +198,25 @@ for case in "4-minute log:--minutes 4 --dense --body 60" "60-minute log:--minute
     'BEGIN { printf "| %s | %d | %.1f | %.1f | %.1f | %.4f | %.4f | %.2f | %.4f | %.2f | %.1f | %.1f | %.1f | %.1f |\n",
              n, w, s / 1e6, v / 1e6, z / 1e6, ss, vs, vs / ss, zs, zs / sz, vm, (v + 32 * w) / 1048576 + 8,
              zm, (z + v + 32 * w) / 1048576 + 8 }'
+done
+
+echo
+echo "6. the automatic mode with the loop picture (--picture) beside it without"
+printf '| input | input MB | writes | vemto -a s | vemto -a --picture s | ratio | -a peak MB | --picture peak MB | SVG KB |\n'
+printf '|---|---|---|---|---|---|---|---|---|\n'
+for case in "dense 60-minute log:--minutes 60 --dense --body 1200"; do
+  IFS=: read -r name make <<<"$case"
+  rm -f "$song"*
+  # shellcheck disable=SC2086
+  build/tools/make_song "$song" $make >/dev/null
+  read -r sound _ <<<"$(count_writes "$song")"
+  build/vemto -a --picture "$song" >/dev/null
+  [ -s "$song.loop.svg" ] || { echo "vemto -a --picture wrote no $song.loop.svg for the $name" >&2; exit 1; }
+  svg=$(stat -c %s "$song.loop.svg")
+  auto_mb=$(peak_mb build/vemto -a "$song")
+  picture_mb=$(peak_mb build/vemto -a --picture "$song")
+  read -r auto_s picture_s <<<"$(paired_seconds "build/vemto -a $song" "build/vemto -a --picture $song")"
+  awk -v n="$name" -v size="$(stat -c %s "$song")" -v w="$sound" -v as="$auto_s" -v ps="$picture_s" -v am="$auto_mb" \
+      -v pm="$picture_mb" -v svg="$svg" \
+    'BEGIN { printf "| %s | %.1f | %d | %.4f | %.4f | %.2f | %.1f | %.1f | %.0f |\n", n, size / 1e6, w, as, ps, ps / as, am, pm, svg / 1e3 }'
 done

@@ -92,9 +92,11 @@ std::string JsonAnswer::Finish(std::u16string_view path, const JobOutcome& outco
         }
         answer["candidates"] = std::move(candidates);
     }
+    for (const std::u16string& file : otherOutputs_) outputs.push_back(ToUtf8(file));
     answer["outputs"] = std::move(outputs);
     if (unknownCommands_ != 0) answer["unknown_commands"] = unknownCommands_;
     candidates_.clear();
+    otherOutputs_.clear();
     unknownCommands_ = 0;
     // A file name that is not UTF-8 keeps its place with U+FFFD rather than stopping the answer.
     return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

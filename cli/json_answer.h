@@ -21,6 +21,8 @@ public:
     void AddCandidate(const CandidateFile& candidate);
     // -v: the rating of the candidate added last.
     void RateLastCandidate(const CandidateRating& rating);
+    // A file written besides the job's own (the picture's SVG), listed after them.
+    void AddOutput(std::u16string_view file) { otherOutputs_.emplace_back(file); }
 
     // The answer for the file at `path` (no line break), and a fresh start for
     // the next file. `automatic` is the automatic mode's outcome, null for the
@@ -35,6 +37,7 @@ private:
         uint32_t matchMs = 0;
     };
     std::vector<Candidate> candidates_;
+    std::vector<std::u16string> otherOutputs_;
     uint64_t unknownCommands_ = 0;
 };
 

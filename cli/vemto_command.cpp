@@ -28,10 +28,12 @@ constexpr std::string_view kUsage =
     "                 stands for the .s98, .vgm and .vgz logs below it\n"
     "  --json         print one JSON object per FILE, a line each, instead of\n"
     "                 the lines: outcome, loop times, outputs, reason\n"
+    "  --picture      also write each FILE's loop picture as SVG beside it:\n"
+    "                 FILE.loop.svg when a loop file was written, else FILE.svg\n"
     "  -h, --help     show this text\n"
     "  --version      show the version\n"
-    "Exit status: 0 when every FILE was searched, 1 when any was not, 2 for a\n"
-    "usage error or when no option flag is given.\n";
+    "Exit status: 0 when every FILE was searched (and its picture written), 1\n"
+    "when any was not, 2 for a usage error or when no option flag is given.\n";
 
 // The option boxes as the command line ticks them.
 class CommandLineWindow final : public WindowControls {
@@ -57,10 +59,15 @@ public:
         JobLines::OnCandidateRated(rating);
         json_.RateLastCandidate(rating);
     }
-    void OnFileDone(std::u16string_view path, const JobOutcome& outcome, const AutoLoopOutcome* automatic) override {
-        const std::string answer = json_.Finish(path, outcome, automatic);
+    bool WritesPictureFiles() const override { return options_.picture; }
+    void OnFileDone(const FileDone& done) override {
+        if (done.pictureFailed) picturesFailed_ = true;
+        if (!done.pictureFile.empty()) json_.AddOutput(done.pictureFile);
+        const std::string answer = json_.Finish(done.path, done.outcome, done.automatic);
         if (options_.json) out_ << answer << '\n';
     }
+    // Whether a picture asked for could not be written.
+    bool PicturesFailed() const { return picturesFailed_; }
 
     bool IsTicked(OptionBox box) const override {
         switch (box) {
@@ -97,6 +104,7 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     JsonAnswer json_;
+    bool picturesFailed_ = false;
 };
 
 class ArgumentFiles final : public DroppedFiles {
@@ -143,6 +151,8 @@ VemtoOptions ParseVemtoArguments(std::span<const std::string> args) {
             options.rate = true;
         } else if (arg == "--json") {
             options.json = true;
+        } else if (arg == "--picture") {
+            options.picture = true;
         } else if (arg[1] == 's' || arg[1] == 'l' || arg[1] == 'c') {
             std::string value = arg.substr(2);
             if (arg.size() == 2) {
@@ -183,7 +193,7 @@ int RunVemto(std::span<const std::string> args, std::ostream& out, std::ostream&
     const DropReport report = OnDropFiles(window, files);
     out.flush();
     if (report.refused) return 2;
-    return report.searched == report.files ? 0 : 1;
+    return report.searched == report.files && !window.PicturesFailed() ? 0 : 1;
 }
 
 }  // namespace vemto

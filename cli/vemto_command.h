@@ -21,6 +21,7 @@ struct VemtoOptions {
     bool automatic = false;             // -a, --auto: find the loop without a start second
     bool rate = false;                  // -v, --verbose: rate each candidate
     bool json = false;                  // --json: one JSON object per file instead of the lines
+    bool picture = false;               // --picture: also write each file's loop picture as SVG
     std::vector<std::string> files;
 };
 
@@ -30,8 +31,9 @@ VemtoOptions ParseVemtoArguments(std::span<const std::string> args);
 
 // Runs the command: lines (or with --json one JSON object per file, a line
 // each) to `out` as UTF-8, usage and refusal to `err`.
-// Returns 0 when every file was searched, 1 when any was not, 2 for a usage
-// error or a refused drop (no option flag).
+// Returns 0 when every file was searched (and its picture written, with
+// --picture), 1 when any was not, 2 for a usage error or a refused drop (no
+// option flag).
 int RunVemto(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 }  // namespace vemto

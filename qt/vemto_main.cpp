@@ -75,6 +75,7 @@ TVEMTO_MAIN::TVEMTO_MAIN(QWidget* parent, QString settingsFile) : QWidget(parent
     LIST->setTextElideMode(Qt::ElideNone);
     LIST->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     LIST->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    connect(LIST, &QListWidget::currentRowChanged, this, [this](int row) { OnLineSelected(row); });
     Append(vemto::Tr(vemto::Message::ListHint));
 
     Panel = new QWidget(this);

@@ -1,7 +1,8 @@
 #pragma once
 // The main window on Qt: the form TVEMTO_MAIN, a thin face over the shared
 // window logic. Drops of local files are accepted at once and handled from the
-// event loop, so the drag source never waits for a search.
+// event loop, so the drag source never waits for a search. The picture panel
+// shows the last file of each drop, or the file of the line selected.
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -15,7 +16,7 @@
 #include "qt/picture_panel.h"
 #include "window/main_window_logic.h"
 
-class TVEMTO_MAIN final : public QWidget, public vemto::WindowControls {
+class TVEMTO_MAIN final : public QWidget, public vemto::PictureWindowControls {
     Q_OBJECT
 
 public:
@@ -30,6 +31,7 @@ public:
     void Append(std::u16string_view line) override;
     void ShowRefusal(std::u16string_view text, std::u16string_view caption) override;
     void ProcessPendingMessages() override;
+    int32_t LineCount() const override { return LIST->count(); }
 
     // Handles the drops that have arrived, each completely, in arrival order.
     void RunPendingDrops();
@@ -39,7 +41,7 @@ public:
     void OpenFiles(const QStringList& paths);
 
     // Shows the loop picture of a file in the panel under the list.
-    void ShowPicture(const vemto::LogPicture& picture) { PICTURE->ShowPicture(picture); }
+    void ShowPicture(const vemto::LogPicture& picture) override { PICTURE->ShowPicture(picture); }
 
     // The user's settings file: vemto/vemto_gui.ini under the configuration folder.
     static QString DefaultSettingsFile();

@@ -1,4 +1,5 @@
 #include <clocale>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -197,6 +198,70 @@ TEST(RunVemto, RefusalsAndTheZeroResult) {
     EXPECT_EQ(channel.out, "a.s98\n-> チャンネルの指定が間違っています: 9\n");
     const Outcome logOnly = Vemto({"-o", "/nonexistent/a.s98"});
     EXPECT_EQ(logOnly.out, "a.s98\n-> 0\n");
+}
+
+// --picture: the SVG beside each input searched, named by whether a loop file
+// was written; none without the flag, and none for a file refused.
+TEST(RunVemto, PictureWritesTheSvgBesideEachFileSearched) {
+    TempDir dir;
+    WriteBytes(dir / "song.s98", testing::TwoPassSong());
+    WriteBytes(dir / "flat.s98", S98Builder::Version1().Write(0, 0xA0, 1).Wait(100).End().Bytes());
+    WriteBytes(dir / "bad.s98", {'S', '9', '8', '2'});
+    const std::string song = (dir / "song.s98").string();
+    const std::string flat = (dir / "flat.s98").string();
+    const std::string bad = (dir / "bad.s98").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> svgs;  // the SVG files the run leaves
+        int status;
+    };
+    const Case cases[] = {
+        {{"-a", song, flat}, {}, 0},
+        {{"-a", "--picture", song, flat, bad}, {"flat.s98.svg", "song.s98.loop.svg"}, 1},
+        {{"-s", "9", "-l", "2", "--picture", song}, {"song.s98.svg"}, 0},
+        {{"-v", "-s", "1", "--picture", song}, {"song.s98.svg"}, 0},  // searched, no candidate
+        {{"-s", "0", "--picture", song}, {}, 1},  // the start refused: nothing searched, nothing drawn
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> svgs;
+        for (const std::string& name : dir.Names()) {
+            if (name.ends_with(".svg")) std::filesystem::remove(dir / name);
+        }
+        const Outcome run = Vemto(c.args);
+        for (const std::string& name : dir.Names()) {
+            if (name.ends_with(".svg")) svgs.push_back(name);
+        }
+        EXPECT_EQ(svgs, c.svgs) << c.args[1];
+        EXPECT_EQ(run.status, c.status) << c.args[1];
+        // The lines are those of a run without the flag.
+        EXPECT_EQ(run.out.find("svg"), std::string::npos) << run.out;
+    }
+    // Written whole, with the loop's marks at its times.
+    Vemto({"-a", "--picture", song});
+    const std::string svg = ReadText(dir / "song.s98.loop.svg");
+    EXPECT_TRUE(svg.starts_with("<?xml"));
+    EXPECT_TRUE(svg.ends_with("</svg>\n"));
+    EXPECT_NE(svg.find("<title>song.s98.loop.svg</title>"), std::string::npos);
+    EXPECT_NE(svg.find("class=\"moment loop-start\" data-ms=\"2407\""), std::string::npos);
+    EXPECT_NE(svg.find("class=\"moment cut\" data-ms=\"14444\""), std::string::npos);
+}
+
+// An SVG that cannot be written is said in a line before the result, and the
+// run fails; what was at its name is left as it was.
+TEST(RunVemto, APictureThatCannotBeWrittenIsSaidAndFailsTheRun) {
+    TempDir dir;
+    WriteBytes(dir / "song.s98", testing::TwoPassSong());
+    std::filesystem::create_directory(dir / "song.s98.loop.svg");
+    const Outcome run = Vemto({"-a", "--picture", (dir / "song.s98").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "song.s98\n"
+              "ループを発見しました。開始0:02.407、終了0:14.444、ループ長0:12.037。"
+              "song.s98.loop.s98ファイルとして出力します\n"
+              "ファイルを出力できませんでした:song.s98.loop.svg\n"
+              "-> ループ付きのファイルを出力しました\n");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "song.s98.loop.svg"));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"song.s98", "song.s98.loop.s98", "song.s98.loop.svg"}));
 }
 
 #ifndef _WIN32

@@ -144,6 +144,27 @@ TEST(VemtoJson, OneLineAFileAndUsageErrorsAsBefore) {
     EXPECT_EQ(noOption.err, "オプションは最低一つ以上選択してください\n");
 }
 
+// --json --picture: the SVG is listed among the outputs, after the job's own.
+TEST(VemtoJson, ThePictureIsListedAmongTheOutputs) {
+    TempDir dir;
+    const std::string two = (dir / "two.s98").string();
+    const std::string flat = (dir / "flat.s98").string();
+    WriteBytes(two, testing::TwoPassSong());
+    WriteBytes(flat, S98Builder::Version1().Write(0, 0xA0, 1).Wait(100).End().Bytes());
+    const JsonRun automatic = VemtoJson({"-a", "--picture", two, flat, (dir / "none.s98").string()});
+    ASSERT_EQ(automatic.answers.size(), 3u);
+    EXPECT_EQ(automatic.answers[0]["outputs"], json::array({two + ".loop.s98", two + ".loop.svg"}));
+    EXPECT_EQ(automatic.answers[1]["outputs"], json::array({flat + ".svg"}));
+    EXPECT_EQ(automatic.answers[2]["outputs"], json::array());
+    const JsonRun search = VemtoJson({"-s9", "-l2", "--picture", two});
+    ASSERT_EQ(search.answers.size(), 1u);
+    const json& outputs = search.answers[0]["outputs"];
+    ASSERT_FALSE(outputs.empty());
+    EXPECT_EQ(outputs.back(), two + ".svg");
+    EXPECT_EQ(outputs.size(), search.answers[0]["candidates"].size() + 1);
+    EXPECT_TRUE(std::filesystem::exists(two + ".svg"));
+}
+
 // The outcomes no small input makes: out of memory, a loop file that failed its check.
 TEST(JsonAnswer, OutOfMemoryAndAFailedCheck) {
     JsonAnswer answer;

@@ -198,7 +198,9 @@ TEST(RecordingEndings, EveryEndingEveryClockEveryBody) {
                 const bool loops = ending.loops && body != Body::OtherTempo;
                 if (!loops) {
                     EXPECT_EQ(answer.search.outcome, LoopOutcome::NotFound) << "a loop at " << answer.startMs;
-                    if (body != Body::OtherTempo) EXPECT_EQ(answer.search.reason, ending.reason);
+                    if (body != Body::OtherTempo) {
+                        EXPECT_EQ(answer.search.reason, ending.reason);
+                    }
                     continue;
                 }
                 ASSERT_EQ(answer.search.outcome, LoopOutcome::Found) << "reason " << int(answer.search.reason);

@@ -1,12 +1,10 @@
-// picture_window FILE...: the vemto window with -a ticked, the files handled
-// as a drop, and the loop picture of the last one under the list. For the
-// README's screenshots, until a drop shows its picture by itself.
+// picture_window FILE...: the vemto window with -a ticked and the files
+// handled as a drop, which leaves the loop picture of the last one under the
+// list. For the README's screenshots.
 #include <QTimer>
 
 #include "qt/vemto_application.h"
 #include "qt/vemto_main.h"
-#include "tools/picture_window_answer.h"
-#include "window/picture_view.h"
 
 namespace {
 
@@ -32,9 +30,7 @@ int main(int argc, char** argv) {
         TVEMTO_MAIN* shown = window.get();
         QTimer::singleShot(0, shown, [shown, files] {
             if (files.isEmpty()) return;
-            vemto::FindLoopsInFiles(*shown, Paths(files));
-            const std::u16string last = files.last().toStdU16String();
-            shown->ShowPicture(vemto::PictureOfFile(last, vemto::tools::AutomaticAnswer(last)));
+            vemto::OnDropFiles(*shown, Paths(files));
         });
         return window;
     });

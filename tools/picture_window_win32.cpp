@@ -1,6 +1,6 @@
-// picture_window.exe FILE...: the vemto window with -a ticked, the files
-// handled as a drop, and the loop picture of the last one under the list. For
-// the README's screenshots, until a drop shows its picture by itself.
+// picture_window.exe FILE...: the vemto window with -a ticked and the files
+// handled as a drop, which leaves the loop picture of the last one under the
+// list. For the README's screenshots.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "engine/support/language.h"
-#include "tools/picture_window_answer.h"
 #include "win32/vemto_main.h"
-#include "window/picture_view.h"
 #include "window/start_language.h"
 #include "window/window_texts.h"
 
@@ -43,10 +41,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     if (SendMessageW(form.C_a, BM_GETCHECK, 0, 0) != BST_CHECKED) SendMessageW(form.C_a, BM_CLICK, 0, 0);
     ShowWindow(form.Handle(), SW_SHOWNORMAL);
     UpdateWindow(form.Handle());
-    if (!files.empty()) {
-        vemto::FindLoopsInFiles(form, Paths(files));
-        form.ShowPicture(vemto::PictureOfFile(files.back(), vemto::tools::AutomaticAnswer(files.back())));
-    }
+    if (!files.empty()) vemto::OnDropFiles(form, Paths(files));
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (IsDialogMessageW(form.Handle(), &message)) continue;

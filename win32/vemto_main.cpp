@@ -317,6 +317,8 @@ void TVEMTO_MAIN::Append(std::u16string_view line) {
     }
 }
 
+int32_t TVEMTO_MAIN::LineCount() const { return int32_t(SendMessageW(LIST, LB_GETCOUNT, 0, 0)); }
+
 void TVEMTO_MAIN::ShowRefusal(std::u16string_view text, std::u16string_view caption) {
     refusalBox(handle_, Wide(text), Wide(caption));
 }
@@ -346,6 +348,9 @@ LRESULT TVEMTO_MAIN::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND:
             if (lParam != 0 && reinterpret_cast<HWND>(lParam) == C_a && HIWORD(wParam) == BN_CLICKED) {
                 UpdateEnabledControls();
+            }
+            if (lParam != 0 && reinterpret_cast<HWND>(lParam) == LIST && HIWORD(wParam) == LBN_SELCHANGE) {
+                OnLineSelected(int32_t(SendMessageW(LIST, LB_GETCURSEL, 0, 0)));
             }
             return 0;
         case WM_CLOSE:

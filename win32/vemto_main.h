@@ -1,7 +1,8 @@
 #pragma once
 // The main window on Win32: the form TVEMTO_MAIN, a thin face over the shared
 // window logic, realised with plain windows: a frame, a panel with the option
-// controls, and a list box.
+// controls, a list box, and the picture panel that shows the last file of each
+// drop or the file of the line selected.
 
 #include <windows.h>
 
@@ -13,7 +14,7 @@
 #include "win32/picture_panel.h"
 #include "window/main_window_logic.h"
 
-class TVEMTO_MAIN final : public vemto::WindowControls {
+class TVEMTO_MAIN final : public vemto::PictureWindowControls {
 public:
     // Creates the window with `caption`, restores the panel from `settingsFile`
     // (an INI file; the user's own by default) and registers it for dropped
@@ -35,11 +36,13 @@ public:
     void Append(std::u16string_view line) override;
     void ShowRefusal(std::u16string_view text, std::u16string_view caption) override;
     void ProcessPendingMessages() override;
+    int32_t LineCount() const override;
 
     // Shows the loop picture of a file in the panel under the list.
-    void ShowPicture(const vemto::LogPicture& picture) { PICTURE->ShowPicture(picture); }
+    void ShowPicture(const vemto::LogPicture& picture) override { PICTURE->ShowPicture(picture); }
 
-    // The window's message dispatch: WM_DROPFILES goes to OnDropFiles.
+    // The window's message dispatch: WM_DROPFILES goes to OnDropFiles, a
+    // selection in the list to OnLineSelected.
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     // Handles a drop and releases its handle.
     void OnDropFiles(HDROP drop);

@@ -7,6 +7,8 @@
 #include "engine/support/text.h"
 #include "window/language.h"
 #include "window/form_layout.h"
+#include "window/picture_svg.h"
+#include "window/picture_view.h"
 #include "window/window_texts.h"
 
 namespace vemto {
@@ -83,12 +85,51 @@ SettingsOrRefusal ReadSearchSettings(const WindowControls& controls) {
     return {SearchSettings{*startMs, *windowMs, channel, log, controls.IsTicked(OptionBox::Rate)}, {}};
 }
 
+namespace {
+
+// The picture file of one file: the SVG written, or whether it failed.
+struct PictureFile {
+    std::u16string written;  // empty when none was written
+    bool failed = false;
+};
+
+// With picture files asked for, writes the SVG of the file's picture beside it
+// (not for a file that was refused); a line says when it cannot be written.
+PictureFile WritePictureFile(WindowControls& controls, std::u16string_view path, const JobOutcome& outcome,
+                             const PictureAnswer& answer) {
+    if (!controls.WritesPictureFiles() || answer.kind == AnswerKind::Refused) return {};
+    std::u16string svg = PictureSvgPath(path, outcome.kind == OutcomeKind::LoopWritten);
+    if (WritePictureSvg(svg, PictureOfFile(path, answer))) return {std::move(svg), false};
+    controls.Append(Say(Message::CannotWrite, {FileNamePart(svg)}));
+    return {{}, true};
+}
+
+// After a file's job: its picture file when asked for, its result line, and
+// what it did for the face.
+void FinishFile(WindowControls& controls, std::u16string_view path, int32_t firstLine, const JobOutcome& result,
+                const AutoLoopOutcome* automatic, const SearchReport& report) {
+    const PictureAnswer answer = PictureAnswerOf(result, automatic, report);
+    const PictureFile picture = WritePictureFile(controls, path, result, answer);
+    controls.Append(std::u16string(window_texts::kResultPrefix) + ResultText(result));
+    controls.OnFileDone(FileDone{path, result, automatic, firstLine, answer, picture.written, picture.failed});
+}
+
+}  // namespace
+
 JobOutcome ProcessDroppedFile(WindowControls& controls, std::u16string_view path) {
+    const int32_t firstLine = controls.LineCount();
     controls.Append(FileNamePart(path));
     const SettingsOrRefusal read = ReadSearchSettings(controls);
-    JobOutcome result = read.settings ? RunLoopSearch(path, path, *read.settings, controls) : *read.refusal;
-    controls.Append(std::u16string(window_texts::kResultPrefix) + ResultText(result));
-    controls.OnFileDone(path, result, nullptr);
+    SearchReport report;
+    JobOutcome result;
+    if (read.settings) {
+        report.startMs = uint32_t(std::max(read.settings->startMs, 0));
+        SearchReportEvents events(controls, report);
+        result = RunLoopSearch(path, path, *read.settings, events);
+    } else {
+        result = *read.refusal;
+    }
+    FinishFile(controls, path, firstLine, result, nullptr, report);
     return result;
 }
 
@@ -167,10 +208,10 @@ std::vector<std::u16string> LogsInFolder(std::u16string_view path) {
 
 DropReport FindLoopsInFiles(WindowControls& controls, const DroppedFiles& files) {
     return ForEachFile(controls, files, true, [&](const std::u16string& path) {
+        const int32_t firstLine = controls.LineCount();
         controls.Append(FileNamePart(path));
         AutoLoopOutcome result = RunAutoLoopSearch(path, path, controls.IsTicked(OptionBox::Log), controls);
-        controls.Append(std::u16string(window_texts::kResultPrefix) + ResultText(result));
-        controls.OnFileDone(path, result, &result);
+        FinishFile(controls, path, firstLine, result, &result, SearchReport{});
         return result;
     });
 }
@@ -180,9 +221,38 @@ DropReport OnDropFiles(WindowControls& controls, const DroppedFiles& files) {
         controls.ShowRefusal(Tr(Message::NoOptionTicked), Tr(Message::ErrorCaption));
         return DropReport{true, 0, 0};
     }
-    if (controls.IsTicked(OptionBox::Auto)) return FindLoopsInFiles(controls, files);
-    return ForEachFile(controls, files, false,
-                       [&](const std::u16string& path) { return ProcessDroppedFile(controls, path); });
+    DropReport report;
+    if (controls.IsTicked(OptionBox::Auto)) {
+        report = FindLoopsInFiles(controls, files);
+    } else {
+        report = ForEachFile(controls, files, false,
+                             [&](const std::u16string& path) { return ProcessDroppedFile(controls, path); });
+    }
+    controls.OnDropDone();
+    return report;
+}
+
+void PictureWindowControls::OnFileDone(const FileDone& done) {
+    files_.Add(done.firstLine, std::u16string(done.path), done.answer);
+    lastUnshown_ = true;
+}
+
+void PictureWindowControls::OnDropDone() {
+    if (!lastUnshown_) return;
+    lastUnshown_ = false;
+    ShowFile(files_.Count() - 1);
+}
+
+void PictureWindowControls::OnLineSelected(int32_t line) {
+    const std::optional<size_t> file = files_.FileOfLine(line);
+    if (file && file != shown_) ShowFile(*file);
+}
+
+void PictureWindowControls::ShowFile(size_t index) {
+    if (shown_ == index) return;
+    shown_ = index;
+    const ListedFile& file = files_.At(index);
+    ShowPicture(PictureOfFile(file.path, file.answer));
 }
 
 bool IsControlEnabled(std::string_view controlName, bool autoTicked) {

@@ -15,11 +15,14 @@
 #include "engine/search/search_job.h"
 #include "engine/support/job_outcome.h"
 #include "window/job_words.h"
+#include "window/picture_answer.h"
 
 namespace vemto {
 
 enum class OptionBox { Start, Length, Channel, Log, Auto, Rate };  // C_s, C_l, C_c, C_o, C_a, C_v
 enum class OptionField { Start, Length, Channel };     // E_s, E_l, E_c
+
+struct FileDone;
 
 // What the logic needs of a window. Append (from JobLines) adds a line at the
 // end of the list without selecting or scrolling.
@@ -31,12 +34,55 @@ public:
     virtual void ShowRefusal(std::u16string_view text, std::u16string_view caption) = 0;
     // Lets every pending window message run, then returns.
     virtual void ProcessPendingMessages() = 0;
+    // How many lines the list holds; the logic asks before a file's name line,
+    // so that it knows which lines are whose. A face without a list keeps 0.
+    virtual int32_t LineCount() const { return 0; }
+    // Whether a picture file (SVG) is to be written beside each file searched.
+    virtual bool WritesPictureFiles() const { return false; }
     // After each file's result line: what its job did, for a face that shows
-    // more than the lines (`automatic` is the automatic mode's outcome, null
-    // for the ordinary search). Faces that show only the lines leave it.
-    virtual void OnFileDone(std::u16string_view path, const JobOutcome& outcome, const AutoLoopOutcome* automatic) {
-        (void)path, (void)outcome, (void)automatic;
-    }
+    // more than the lines. Faces that show only the lines leave it.
+    virtual void OnFileDone(const FileDone& done) { (void)done; }
+    // After a whole drop has been handled (not after a refused one).
+    virtual void OnDropDone() {}
+};
+
+// One file handled: what its job did and what its picture shows.
+struct FileDone {
+    std::u16string_view path;
+    const JobOutcome& outcome;
+    const AutoLoopOutcome* automatic;  // the automatic mode's outcome, null for the ordinary search
+    int32_t firstLine;                 // the index of its name line (LineCount before it)
+    const PictureAnswer& answer;       // PictureAnswerOf the outcome
+    std::u16string_view pictureFile;   // the picture's SVG written beside it (WritesPictureFiles), or empty
+    bool pictureFailed;                // the SVG was asked for and could not be written
+};
+
+// A window with the loop picture under its list: it keeps each file handled
+// (its path and answer, not its picture) and shows the picture of the last
+// file of each drop, or of the file whose line the user selects. A face
+// realises LineCount and ShowPicture and forwards the list's selection.
+class PictureWindowControls : public WindowControls {
+public:
+    int32_t LineCount() const override = 0;
+    // Shows a picture in the panel under the list.
+    virtual void ShowPicture(const LogPicture& picture) = 0;
+
+    void OnFileDone(const FileDone& done) override;
+    void OnDropDone() override;
+    // The line at `line` was selected: shows its file's picture (no change for
+    // a line of no file, or of the file shown already).
+    void OnLineSelected(int32_t line);
+
+    const ListedFiles& Files() const { return files_; }
+    // The file whose picture the panel shows.
+    std::optional<size_t> ShownFile() const { return shown_; }
+
+private:
+    void ShowFile(size_t index);
+
+    ListedFiles files_;
+    std::optional<size_t> shown_;
+    bool lastUnshown_ = false;  // a file was added since the last drop ended
 };
 
 // The files of one drop, in the order the desktop lists them.

@@ -355,6 +355,47 @@ TEST_F(MainWindowTest, TheAutomaticModeWritesWhatTheCommandWrites) {
     EXPECT_EQ(window->LIST->visualItemRect(longest).height(), 13);
 }
 
+// The times of the moment lines the picture panel shows (loop start, cut ...).
+std::vector<int64_t> ShownMoments(const TVEMTO_MAIN& window) {
+    std::vector<int64_t> moments;
+    for (const vemto::DrawnLine& line : window.PICTURE->Drawing().lines) {
+        if (line.role == vemto::PieceRole::Moment) moments.push_back(line.ms);
+    }
+    return moments;
+}
+
+// After a drop the panel shows the picture of its last file; selecting a line
+// of an earlier file, any of its lines, shows that file's picture.
+TEST_F(MainWindowTest, ThePictureIsTheLastFilesOrTheSelectedLinesFiles) {
+    TempDir dir;
+    WriteBytes(dir / "song.s98", vemto::testing::TwoPassSong());
+    WriteBytes(dir / "flat.s98", S98Builder::Version1().Write(0, 0xA0, 1).Wait(100).End().Bytes());
+    window->C_a->setChecked(true);
+    const std::vector<int64_t> none;
+    EXPECT_EQ(ShownMoments(*window), none);
+    ASSERT_TRUE(DropFiles(*window, {dir / "song.s98", dir / "flat.s98"}));
+    // hint | song.s98, loop found, result | flat.s98, reason, result
+    ASSERT_EQ(window->LIST->count(), 7);
+    // flat.s98 repeats nothing: its picture has no moment to mark.
+    EXPECT_EQ(ShownMoments(*window), none);
+    EXPECT_EQ(window->PICTURE->Drawing().width, window->PICTURE->width());
+    const std::vector<int64_t> loop{2407, 14444};
+    struct Case {
+        int row;
+        std::vector<int64_t> moments;
+    };
+    const Case cases[] = {{2, loop}, {5, none}, {1, loop}, {0, loop}, {6, none}, {3, loop}};
+    for (const Case& c : cases) {
+        window->LIST->setCurrentRow(c.row);
+        EXPECT_EQ(ShownMoments(*window), c.moments) << "row " << c.row;
+    }
+    // The picture follows the window's width.
+    window->resize(window->width() + 100, window->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->PICTURE->Drawing().width, window->width());
+    EXPECT_EQ(ShownMoments(*window), loop);
+}
+
 TEST_F(MainWindowTest, TickingTheAutomaticModeGreysTheSearchControlsAndUntickingKeepsThem) {
     window->C_l->setChecked(true);
     window->E_s->setText(QStringLiteral("42"));

@@ -261,6 +261,41 @@ TEST_F(Win32WindowTest, SeveralFilesInOneDrop) {
     EXPECT_TRUE(refusals.empty());
 }
 
+// The times of the moment lines the picture panel shows (loop start, cut ...).
+std::vector<int64_t> ShownMoments(const TVEMTO_MAIN& form) {
+    std::vector<int64_t> moments;
+    for (const vemto::DrawnLine& line : form.PICTURE->Drawing().lines) {
+        if (line.role == vemto::PieceRole::Moment) moments.push_back(line.ms);
+    }
+    return moments;
+}
+
+// After a drop the panel shows the picture of its last file; selecting a line
+// of an earlier file, any of its lines, shows that file's picture.
+TEST_F(Win32WindowTest, ThePictureIsTheLastFilesOrTheSelectedLinesFiles) {
+    TempDir dir;
+    WriteBytes(dir / "song.s98", vemto::testing::TwoPassSong());
+    WriteBytes(dir / "flat.s98", S98Builder::Version1().Write(0, 0xA0, 1).Wait(100).End().Bytes());
+    SendMessageW(form->C_a, BM_SETCHECK, BST_CHECKED, 0);
+    const std::vector<int64_t> none;
+    Drop({Wide(dir / "song.s98"), Wide(dir / "flat.s98")});
+    // hint | song.s98, loop found, result | flat.s98, reason, result
+    ASSERT_EQ(Items(form->LIST).size(), 7u);
+    EXPECT_EQ(ShownMoments(*form), none);  // flat.s98 repeats nothing: no moment to mark
+    const std::vector<int64_t> loop{2407, 14444};
+    struct Case {
+        int row;
+        std::vector<int64_t> moments;
+    };
+    const Case cases[] = {{2, loop}, {5, none}, {1, loop}, {0, loop}, {6, none}, {3, loop}};
+    for (const Case& c : cases) {
+        // As a click does: the selection moves, and the list tells its parent.
+        SendMessageW(form->LIST, LB_SETCURSEL, WPARAM(c.row), 0);
+        SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(0, LBN_SELCHANGE), reinterpret_cast<LPARAM>(form->LIST));
+        EXPECT_EQ(ShownMoments(*form), c.moments) << "row " << c.row;
+    }
+}
+
 TEST_F(Win32WindowTest, NoTickedBoxShowsTheRefusalOnceAndTouchesNothing) {
     TempDir dir;
     WriteBytes(dir / "a.s98", RepeatingSong(S98Builder::Version1()).Bytes());

@@ -1,0 +1,91 @@
+#include "window/picture_answer.h"
+
+#include <algorithm>
+
+namespace vemto {
+
+namespace {
+
+NoLoopKind NoLoopKindOf(NoLoopReason reason) {
+    switch (reason) {
+        case NoLoopReason::NoRepetition: return NoLoopKind::NoRepetition;
+        case NoLoopReason::EndsInSilence: return NoLoopKind::EndsInSilence;
+        case NoLoopReason::PassIncomplete: return NoLoopKind::PassIncomplete;
+        case NoLoopReason::Breaks: return NoLoopKind::Breaks;
+    }
+    return NoLoopKind::NoRepetition;
+}
+
+PictureAnswer AutomaticAnswer(const JobOutcome& outcome, const AutoLoopOutcome& automatic) {
+    PictureAnswer answer;
+    switch (outcome.kind) {
+        case OutcomeKind::LoopWritten:
+        case OutcomeKind::CheckFailed:
+        case OutcomeKind::CannotWrite:
+            if (!automatic.loop) return answer;
+            answer.kind = AnswerKind::Loop;
+            answer.startMs = automatic.loop->startMs;
+            answer.endMs = automatic.loop->cutMs;
+            return answer;
+        case OutcomeKind::NoLoop:
+            if (!automatic.noLoop) return answer;
+            answer.kind = AnswerKind::NoLoop;
+            answer.reason = NoLoopKindOf(automatic.noLoop->reason);
+            answer.fromMs = automatic.noLoop->fromMs;
+            answer.atMs = automatic.noLoop->atMs;
+            return answer;
+        default:
+            return answer;
+    }
+}
+
+PictureAnswer SearchAnswer(const SearchReport& search) {
+    PictureAnswer answer;
+    answer.kind = AnswerKind::Candidates;
+    answer.searchStartMs = search.candidates.empty() ? search.startMs : search.candidates.front().cutMs;
+    for (const SearchReport::Candidate& candidate : search.candidates) {
+        if (!candidate.rating) continue;
+        if (!search.best.empty() && candidate.file == search.best) answer.best = answer.candidates.size();
+        const CandidateRating& rating = *candidate.rating;
+        answer.candidates.push_back({rating.loopMs, rating.bodyMs, rating.matchMs});
+    }
+    return answer;
+}
+
+}  // namespace
+
+PictureAnswer PictureAnswerOf(const JobOutcome& outcome, const AutoLoopOutcome* automatic,
+                              const SearchReport& search) {
+    if (automatic != nullptr) return AutomaticAnswer(outcome, *automatic);
+    if (outcome.kind == OutcomeKind::Candidates) return SearchAnswer(search);
+    return PictureAnswer{};
+}
+
+void SearchReportEvents::OnCandidateWritten(const CandidateFile& candidate) {
+    report_.candidates.push_back({std::u16string(candidate.file), candidate.cutMs, std::nullopt});
+    next_.OnCandidateWritten(candidate);
+}
+
+void SearchReportEvents::OnCandidateRated(const CandidateRating& rating) {
+    // A rating follows its candidate's event at once.
+    if (!report_.candidates.empty()) report_.candidates.back().rating = rating;
+    next_.OnCandidateRated(rating);
+}
+
+void SearchReportEvents::OnBestCandidate(std::u16string_view file) {
+    report_.best = file;
+    next_.OnBestCandidate(file);
+}
+
+void ListedFiles::Add(int32_t firstLine, std::u16string path, PictureAnswer answer) {
+    files_.push_back({firstLine, std::move(path), std::move(answer)});
+}
+
+std::optional<size_t> ListedFiles::FileOfLine(int32_t line) const {
+    const auto after = std::upper_bound(files_.begin(), files_.end(), line,
+                                        [](int32_t at, const ListedFile& file) { return at < file.firstLine; });
+    if (after == files_.begin()) return std::nullopt;
+    return size_t(after - files_.begin()) - 1;
+}
+
+}  // namespace vemto
