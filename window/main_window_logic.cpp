@@ -95,11 +95,15 @@ struct PictureFile {
 
 // With picture files asked for, writes the SVG of the file's picture beside it
 // (not for a file that was refused); a line says when it cannot be written.
+// `rows`, where the job collected them as it decoded the log, spare the
+// picture a walk of its own.
 PictureFile WritePictureFile(WindowControls& controls, std::u16string_view path, const JobOutcome& outcome,
-                             const PictureAnswer& answer) {
+                             const PictureAnswer& answer, std::optional<LogRows>* rows) {
     if (!controls.WritesPictureFiles() || answer.kind == AnswerKind::Refused) return {};
     std::u16string svg = PictureSvgPath(path, outcome.kind == OutcomeKind::LoopWritten);
-    if (WritePictureSvg(svg, PictureOfFile(path, answer))) return {std::move(svg), false};
+    const LogPicture picture =
+        rows != nullptr && rows->has_value() ? PictureOfLogRows(std::move(*rows), answer) : PictureOfFile(path, answer);
+    if (WritePictureSvg(svg, picture)) return {std::move(svg), false};
     controls.Append(Say(Message::CannotWrite, {FileNamePart(svg)}));
     return {{}, true};
 }
@@ -107,9 +111,9 @@ PictureFile WritePictureFile(WindowControls& controls, std::u16string_view path,
 // After a file's job: its picture file when asked for, its result line, and
 // what it did for the face.
 void FinishFile(WindowControls& controls, std::u16string_view path, int32_t firstLine, const JobOutcome& result,
-                const AutoLoopOutcome* automatic, const SearchReport& report) {
+                const AutoLoopOutcome* automatic, const SearchReport& report, std::optional<LogRows>* rows = nullptr) {
     const PictureAnswer answer = PictureAnswerOf(result, automatic, report);
-    const PictureFile picture = WritePictureFile(controls, path, result, answer);
+    const PictureFile picture = WritePictureFile(controls, path, result, answer, rows);
     controls.Append(std::u16string(window_texts::kResultPrefix) + ResultText(result));
     controls.OnFileDone(FileDone{path, result, automatic, firstLine, answer, picture.written, picture.failed});
 }
@@ -210,8 +214,12 @@ DropReport FindLoopsInFiles(WindowControls& controls, const DroppedFiles& files)
     return ForEachFile(controls, files, true, [&](const std::u16string& path) {
         const int32_t firstLine = controls.LineCount();
         controls.Append(FileNamePart(path));
-        AutoLoopOutcome result = RunAutoLoopSearch(path, path, controls.IsTicked(OptionBox::Log), controls);
-        FinishFile(controls, path, firstLine, result, &result, SearchReport{});
+        // The picture file's rows come from the search's own walk of the log.
+        std::optional<LogRows> rows;
+        const bool picture = controls.WritesPictureFiles();
+        AutoLoopOutcome result =
+            RunAutoLoopSearch(path, path, controls.IsTicked(OptionBox::Log), controls, picture ? &rows : nullptr);
+        FinishFile(controls, path, firstLine, result, &result, SearchReport{}, picture ? &rows : nullptr);
         return result;
     });
 }

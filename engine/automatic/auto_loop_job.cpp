@@ -74,11 +74,15 @@ Written WriteChecked(Write&& write, const Check& check, const LoopCut& cut) {
 }
 
 AutoLoopOutcome FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputPath, std::u16string_view outputBase,
-                            bool writeLog, AutoLoopEvents& events) {
+                            bool writeLog, AutoLoopEvents& events, std::optional<LogRows>* rows) {
     const std::optional<VgmLayout> layout = ReadVgmLayout(bytes);
     if (!layout) return Refused(Refusal::NotVgm, LogFormat::Vgm);
-    std::optional<SoundWriteTable> sound = DecodeVgmSoundWrites(bytes, *layout, &events);
+    std::optional<RowsFromDecoding> picture;
+    if (rows != nullptr) picture.emplace(TickClock(1, kVgmSampleRate), std::span<const Chip>());
+    std::optional<SoundWriteTable> sound =
+        DecodeVgmSoundWrites(bytes, *layout, &events, Hearing::Notes, picture ? &*picture : nullptr);
     if (!sound) return Outcome(OutOfMemoryOutcome(), LogFormat::Vgm);
+    if (picture) *rows = picture->Take();
     const TickClock clock(1, kVgmSampleRate);
     const VgmLoopFileCheck check(bytes, *layout);
     const AutoLoopOutcome result = FindAndWriteLoop(
@@ -97,12 +101,15 @@ AutoLoopOutcome FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputP
 }
 
 AutoLoopOutcome FindS98Loop(LoadedS98& loaded, std::u16string_view inputPath, std::u16string_view outputBase,
-                            bool writeLog, AutoLoopEvents& events) {
+                            bool writeLog, AutoLoopEvents& events, std::optional<LogRows>* rows) {
     const std::vector<Chip> chips = ReadS98Chips(loaded.image);
     const TickClock clock(loaded.numerator, loaded.denominator);
-    std::optional<SoundWriteTable> sound =
-        DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, clock, &events);
+    std::optional<RowsFromDecoding> picture;
+    if (rows != nullptr) picture.emplace(clock, chips);
+    std::optional<SoundWriteTable> sound = DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, clock,
+                                                             &events, Hearing::Notes, picture ? &*picture : nullptr);
     if (!sound) return Outcome(OutOfMemoryOutcome(), LogFormat::S98);
+    if (picture) *rows = picture->Take();
     const S98LoopFileCheck check(loaded.image.bytes, chips.size());
     const AutoLoopOutcome result = FindAndWriteLoop(
         *sound, clock, LogFormat::S98, outputBase, u".loop.s98", events,
@@ -122,7 +129,7 @@ AutoLoopOutcome FindS98Loop(LoadedS98& loaded, std::u16string_view inputPath, st
 }  // namespace
 
 AutoLoopOutcome RunAutoLoopSearch(std::u16string_view inputPath, std::u16string_view outputBase, bool writeLog,
-                                  AutoLoopEvents& events) {
+                                  AutoLoopEvents& events, std::optional<LogRows>* rows) {
     LoadedS98 loaded;
     if (auto failed = ReadInputFile(inputPath, loaded.file)) return Outcome(std::move(*failed), LogFormat::S98);
     // The kind is told by the first bytes: gzip (VGZ), VGM, else S98.
@@ -138,10 +145,10 @@ AutoLoopOutcome RunAutoLoopSearch(std::u16string_view inputPath, std::u16string_
         if (!HasVgmMagic(loaded.file.bytes.Span())) return Refused(Refusal::NotVgm, LogFormat::Vgm);
     }
     if (HasVgmMagic(loaded.file.bytes.Span())) {
-        return FindVgmLoop(loaded.file.bytes.Span(), inputPath, outputBase, writeLog, events);
+        return FindVgmLoop(loaded.file.bytes.Span(), inputPath, outputBase, writeLog, events, rows);
     }
     if (const auto refusal = AcceptS98(loaded, S98Acceptance::AnyDevices)) return Refused(*refusal, LogFormat::S98);
-    return FindS98Loop(loaded, inputPath, outputBase, writeLog, events);
+    return FindS98Loop(loaded, inputPath, outputBase, writeLog, events, rows);
 }
 
 }  // namespace vemto

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/automatic/loop_finder.h"
+#include "engine/picture/log_picture.h"
 #include "engine/support/job_outcome.h"
 
 namespace vemto {
@@ -52,7 +53,9 @@ struct AutoLoopOutcome : JobOutcome {
 // offset at the first write of the first pass. Reports the loop (or why there
 // is none) to `events`, and writes the search log when asked. A log that does
 // not loop gets no file.
+// With `rows`, the rows of the log's picture are collected in the same walk
+// that decodes it (left empty when the log was not decoded).
 AutoLoopOutcome RunAutoLoopSearch(std::u16string_view inputPath, std::u16string_view outputBase, bool writeLog,
-                                  AutoLoopEvents& events);
+                                  AutoLoopEvents& events, std::optional<LogRows>* rows = nullptr);
 
 }  // namespace vemto

@@ -386,7 +386,10 @@ LogPicture PictureOfRows(LogRows rows, const PictureAnswer& answer) {
 }
 
 LogPicture BuildLogPicture(std::span<const uint8_t> bytes, const PictureAnswer& answer) {
-    std::optional<LogRows> rows = ReadLogRows(bytes);
+    return PictureOfLogRows(ReadLogRows(bytes), answer);
+}
+
+LogPicture PictureOfLogRows(std::optional<LogRows> rows, const PictureAnswer& answer) {
     const bool readable = rows.has_value();
     const bool silent = readable && rows->rows.empty();
     LogPicture picture = PictureOfRows(rows ? std::move(*rows) : LogRows{}, answer);
@@ -394,5 +397,64 @@ LogPicture BuildLogPicture(std::span<const uint8_t> bytes, const PictureAnswer& 
     if (silent) picture.notes.push_back(NoteKind::Silent);
     return picture;
 }
+
+struct RowsFromDecoding::State {
+    ChipNames names;
+    RowCollector rows{&ChipNames::Name, &names};
+};
+
+RowsFromDecoding::RowsFromDecoding(TickClock clock, std::span<const Chip> s98Chips)
+    : clock_(clock), s98Chips_(s98Chips.begin(), s98Chips.end()) {
+    Restart();
+}
+
+RowsFromDecoding::~RowsFromDecoding() = default;
+
+void RowsFromDecoding::Restart() {
+    state_ = std::make_unique<State>();
+    rows_ = LogRows{};
+    std::vector<int> seen(256, 0);
+    for (size_t device = 0; device < s98Chips_.size() && device < state_->names.chips.size(); ++device) {
+        state_->names.chips[device] = ChipOfLog{s98Chips_[device], seen[size_t(s98Chips_[device])]++, 0};
+    }
+}
+
+// The rows' chip numbers: an S98's devices as they are; a VGM's chips as
+// ReadVgmRows numbers them (2 × kind + second), its other commands from
+// kFirstOtherInstance on.
+uint8_t RowsFromDecoding::RowInstance(uint8_t source, uint8_t instance, Chip chip) {
+    if (!s98Chips_.empty()) return instance;
+    if (instance == kOtherCommand) {
+        const uint8_t other = uint8_t(kFirstOtherInstance + (source - 0x30));
+        state_->names.chips[other] = ChipOfLog{Chip::Unknown, 0, source};
+        return other;
+    }
+    const bool second = (instance & 0x80) != 0;
+    const uint8_t row = uint8_t(2 * uint8_t(chip) + (second ? 1 : 0));
+    state_->names.chips[row].chip = chip;
+    state_->names.chips[row].number = second ? 1 : 0;
+    return row;
+}
+
+void RowsFromDecoding::Heard(const HeardChange& change) {
+    HeardChange renamed = change;
+    renamed.instance = RowInstance(0, change.instance, change.chip);
+    state_->rows.Heard(renamed, clock_.Ms(change.ticks));
+}
+
+void RowsFromDecoding::Written(uint8_t source, uint8_t instance, Chip chip, uint32_t ticks) {
+    // As ReadVgmRows: commands below 0x30 get no row. (The decoding passes on
+    // a timer write only where it changes the register's music bits.)
+    if (instance == kOtherCommand && source < 0x30) return;
+    const uint8_t row = RowInstance(source, instance, chip);
+    state_->rows.Written(row, chip, clock_.Ms(ticks));
+}
+
+void RowsFromDecoding::Ended(uint32_t ticks) {
+    const uint32_t endMs = clock_.Ms(ticks);
+    rows_ = LogRows{endMs, state_->rows.Finish(endMs)};
+}
+
+LogRows RowsFromDecoding::Take() { return std::move(rows_); }
 
 }  // namespace vemto

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,7 +22,9 @@
 #include <vector>
 
 #include "engine/formats/chips.h"
+#include "engine/formats/tick_clock.h"
 #include "engine/writes/channel_tracker.h"
+#include "engine/writes/sound_writes.h"
 
 namespace vemto {
 
@@ -216,6 +219,35 @@ std::optional<LogRows> ReadLogRows(std::span<const uint8_t> bytes);
 
 // The picture of `rows` with `answer` drawn on them.
 LogPicture PictureOfRows(LogRows rows, const PictureAnswer& answer);
+
+// The picture of rows read from a log, or of none (an unreadable log), with
+// the notes that say so or that the log has no sound.
+LogPicture PictureOfLogRows(std::optional<LogRows> rows, const PictureAnswer& answer);
+
+// Collects a log's rows as the loop search decodes it, so that a picture of
+// the log costs no second walk: the same rows as ReadLogRows. `s98Chips` are
+// an S98's device kinds (by device), empty for a VGM.
+class RowsFromDecoding final : public HeardListener {
+public:
+    RowsFromDecoding(TickClock clock, std::span<const Chip> s98Chips);
+    ~RowsFromDecoding() override;
+
+    void Restart() override;
+    void Heard(const HeardChange& change) override;
+    void Written(uint8_t source, uint8_t instance, Chip chip, uint32_t ticks) override;
+    void Ended(uint32_t ticks) override;
+
+    // The rows, once the decoding has ended.
+    LogRows Take();
+
+private:
+    struct State;
+    uint8_t RowInstance(uint8_t source, uint8_t instance, Chip chip);
+    TickClock clock_;
+    std::vector<Chip> s98Chips_;
+    std::unique_ptr<State> state_;
+    LogRows rows_;
+};
 
 // The picture of the log in `bytes`: ReadLogRows, then PictureOfRows; a log
 // that cannot be read gives the answer's marks on no rows, with the

@@ -112,7 +112,10 @@ struct Collector {
         advancedAt = ticks;
         tracker.Advance(ticks, atEnd);
         if (tracker.InMoment()) return;
-        for (const HeardChange& change : tracker.Changes()) Add(change.offset, change.ticks, HeardSymbol(change));
+        for (const HeardChange& change : tracker.Changes()) {
+            Add(change.offset, change.ticks, HeardSymbol(change));
+            if (listener != nullptr) listener->Heard(change);
+        }
         for (const SoundWrite& write : withinMoment) Add(write.offset, write.ticks, write.symbol);
         withinMoment.clear();
     }
@@ -145,11 +148,14 @@ struct Collector {
         const bool level = (kind & RegisterKinds::kLevel) != 0 ||
                            ((kind & RegisterKinds::kLevelByData) != 0 && IsLevelWrite(chip, port, reg, data));
         AddBytes(at, ChipWriteSymbol(source, port, reg, kept) | (level ? kLevelWrite : 0));
+        if (listener != nullptr) listener->Written(source, instance, chip, ticks);
     }
     void OnCommand(size_t at, std::span<const uint8_t> bytes) {
         if (hearing == Hearing::Notes) Advance();
         AddBytes(at, CommandSymbol(bytes));
+        if (listener != nullptr) listener->Written(bytes[0], kOtherCommand, Chip::Unknown, ticks);
     }
+    HeardListener* listener = nullptr;
     void OnWait(uint32_t n) { ticks += n; }
     void OnUnknown(uint8_t command) {
         if (unknown != nullptr) unknown->Report(command);
@@ -157,6 +163,7 @@ struct Collector {
     // The end of the stream: the last moment's changes, and where the music last sounded.
     uint32_t Finish() {
         Advance(true);
+        if (listener != nullptr) listener->Ended(ticks);
         if (tracker.AnySounding()) return ticks;
         return count == 0 ? 0 : lastTicks;
     }
@@ -199,7 +206,7 @@ struct VgmCollector {
 // walk is done again into a table of the counted size.
 template <class Walk>
 std::optional<SoundWriteTable> Decode(size_t streamBytes, size_t perWrite, TickClock clock, Hearing hearing,
-                                      JobEvents* unknownCommands, Walk&& walk) {
+                                      JobEvents* unknownCommands, HeardListener* listener, Walk&& walk) {
     std::optional<UnknownCommandReport> unknown;
     if (unknownCommands != nullptr) unknown.emplace(*unknownCommands);
     SoundWriteTable table;
@@ -218,6 +225,8 @@ std::optional<SoundWriteTable> Decode(size_t streamBytes, size_t perWrite, TickC
         // Unknown commands are reported by the first walk only.
         const bool first = !counted;
         Collector filling(table.writes.Span(), first && unknown ? &*unknown : nullptr, clock, hearing);
+        filling.listener = listener;
+        if (listener != nullptr) listener->Restart();
         walk(filling);
         table.soundEndTicks = filling.Finish();
         table.endTicks = filling.ticks;
@@ -244,20 +253,21 @@ std::optional<uint8_t> TimerFilter::Keep(uint8_t source, Chip chip, uint8_t port
 
 std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
                                                  std::span<const Chip> chips, TickClock clock,
-                                                 JobEvents* unknownCommands, Hearing hearing) {
+                                                 JobEvents* unknownCommands, Hearing hearing, HeardListener* listener) {
     const size_t start = std::min<size_t>(dumpOffset, bytes.size());
     const uint8_t writeCommands = uint8_t(std::min(chips.size(), kMaxS98Devices) * 2);
-    return Decode(bytes.size() - start, 3, clock, hearing, unknownCommands, [&](Collector& collector) {
+    return Decode(bytes.size() - start, 3, clock, hearing, unknownCommands, listener, [&](Collector& collector) {
         S98Collector s98{collector, chips};
         WalkCommandStream(bytes, start, s98, writeCommands);
     });
 }
 
 std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout,
-                                                    JobEvents* unknownCommands, Hearing hearing) {
+                                                    JobEvents* unknownCommands, Hearing hearing,
+                                                    HeardListener* listener) {
     // The shortest write is two bytes (0x50 dd); a 0x8n DAC write is one byte.
     return Decode(bytes.size() - std::min<size_t>(layout.dataStart, bytes.size()), 1, TickClock(1, kVgmSampleRate),
-                  hearing, unknownCommands, [&](Collector& collector) {
+                  hearing, unknownCommands, listener, [&](Collector& collector) {
                       VgmCollector vgm{collector};
                       WalkVgmStream(bytes, layout, vgm);
                   });

@@ -15,6 +15,7 @@
 #include "engine/formats/vgm.h"
 #include "engine/support/c_buffer.h"
 #include "engine/support/job_outcome.h"
+#include "engine/writes/channel_tracker.h"
 
 namespace vemto {
 
@@ -87,6 +88,26 @@ private:
     std::array<uint8_t, 256> musicBits_{};  // by source, as the chip starts: 0
 };
 
+// The instance of a VGM command that writes to no chip vemto knows.
+inline constexpr uint8_t kOtherCommand = 0xFF;
+
+// Hears a log as its decoding walks it, so that what else needs the channels
+// (a picture of the log) takes no walk of its own. Told only in the walk that
+// fills the table; Restart() comes before each such walk.
+class HeardListener {
+public:
+    virtual ~HeardListener() = default;
+    virtual void Restart() = 0;
+    // A channel that sounds otherwise from a moment on.
+    virtual void Heard(const HeardChange& change) = 0;
+    // A chip write that no model follows (timer writes left out), at `ticks`;
+    // any other VGM command comes as Chip::Unknown and kOtherCommand, with
+    // its command byte for `source`.
+    virtual void Written(uint8_t source, uint8_t instance, Chip chip, uint32_t ticks) = 0;
+    // The end of the stream.
+    virtual void Ended(uint32_t ticks) = 0;
+};
+
 // Decodes the S98 stream that starts at `dumpOffset` into what two passes are
 // compared by, in stream order; command byte device × 2 + port writes to
 // `chips`, and `clock` is the file's tick. With `unknownCommands`, unknown
@@ -94,10 +115,12 @@ private:
 // the table cannot be allocated.
 std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
                                                  std::span<const Chip> chips, TickClock clock,
-                                                 JobEvents* unknownCommands, Hearing hearing = Hearing::Notes);
+                                                 JobEvents* unknownCommands, Hearing hearing = Hearing::Notes,
+                                                 HeardListener* listener = nullptr);
 
 // The same for a VGM stream; ticks are samples.
 std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout,
-                                                    JobEvents* unknownCommands, Hearing hearing = Hearing::Notes);
+                                                    JobEvents* unknownCommands, Hearing hearing = Hearing::Notes,
+                                                    HeardListener* listener = nullptr);
 
 }  // namespace vemto
