@@ -75,8 +75,8 @@ TEST(PictureAnswerOf, EveryOutcomeOfEitherJob) {
          "no loop 1 from 0 at 42120 body 0"},
         {Automatic(OutcomeKind::NoLoop, {}, NoLoopWhy{NoLoopReason::PassIncomplete, 5016, 0}),
          "no loop 2 from 5016 at 0 body 0"},
-        {Automatic(OutcomeKind::NoLoop, {}, NoLoopWhy{NoLoopReason::Breaks, 5016, 23016}),
-         "no loop 3 from 5016 at 23016 body 0"},
+        {Automatic(OutcomeKind::NoLoop, {}, NoLoopWhy{NoLoopReason::Breaks, 5016, 23016, 9000}),
+         "no loop 3 from 5016 at 23016 body 9000"},
         {refused, "refused"},
         {Automatic(OutcomeKind::OutOfMemory), "refused"},
         // Outcomes that lack the data their kind promises draw nothing they cannot know.

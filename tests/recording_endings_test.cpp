@@ -95,67 +95,68 @@ struct Ending {
     const char* what;
     bool loops;
     NoLoopReason reason;  // when it does not
+    bool writesOn;        // the driver writes its vibrato into silent channels once the song is over
     void (*play)(MusicDriver& driver, const Score& body, const Score& other, double tempo);
 };
 
 // The second pass at the shape's tempo; a body at another tempo never repeats.
 void SecondPass(MusicDriver& d, const Score& body, double tempo, int to = -1) { d.Play(body, 0, to, tempo); }
-int Part(const Score& body, double share) { return int(body.ticks * share); }
+int Share(const Score& body, double share) { return int(body.ticks * share); }
 
 const Ending kEndings[] = {
-    {"cut off in its third pass", true, {}, [](MusicDriver& d, const Score& b, const Score&, double t) {
+    {"cut off in its third pass", true, {}, false, [](MusicDriver& d, const Score& b, const Score&, double t) {
          SecondPass(d, b, t);
-         d.Play(b, 0, Part(b, 0.6));
+         d.Play(b, 0, Share(b, 0.6));
      }},
-    {"a fade that falls silent", true, {}, [](MusicDriver& d, const Score& b, const Score&, double t) {
+    {"a fade that falls silent", true, {}, false, [](MusicDriver& d, const Score& b, const Score&, double t) {
          SecondPass(d, b, t);
-         d.Play(b, 0, Part(b, 0.2));
-         d.FadeOut(b, 4000, Part(b, 0.2));
+         d.Play(b, 0, Share(b, 0.2));
+         d.FadeOut(b, 4000, Share(b, 0.2));
          d.Idle(6000);
      }},
-    {"a fade, then the driver writes on into silence", true, {}, [](MusicDriver& d, const Score& b, const Score&, double t) {
+    {"a fade, then the driver writes on into silence", true, {}, true, [](MusicDriver& d, const Score& b, const Score&, double t) {
          SecondPass(d, b, t);
-         d.Play(b, 0, Part(b, 0.2));
-         d.FadeOut(b, 4000, Part(b, 0.2));
+         d.Play(b, 0, Share(b, 0.2));
+         d.FadeOut(b, 4000, Share(b, 0.2));
          d.Idle(6000);
      }},
-    {"two passes, then 12 s of other music", true, {}, [](MusicDriver& d, const Score& b, const Score& o, double t) {
+    {"two passes, then 12 s of other music", true, {}, false, [](MusicDriver& d, const Score& b, const Score& o, double t) {
          SecondPass(d, b, t);
          d.Play(o, 0, 720);
      }},
-    {"two passes, other music, then silence: the song ended", false, NoLoopReason::EndsInSilence,
+    {"two passes, other music, then silence: the song ended", false, NoLoopReason::EndsInSilence, false,
      [](MusicDriver& d, const Score& b, const Score& o, double t) {
          SecondPass(d, b, t);
          d.Play(o, 0, 480);
          d.KeyOffAll();
          d.Idle(6000);
      }},
-    {"a pass and part of the next, then stopped and silent", true, {},
+    {"two passes and part of the third, then stopped and silent", true, {}, false,
      [](MusicDriver& d, const Score& b, const Score&, double t) {
          SecondPass(d, b, t);
-         d.Play(b, 0, Part(b, 0.3));
+         d.Play(b, 0, Share(b, 0.3));
          d.KeyOffAll();
          d.Idle(6000);
      }},
-    {"85 % of a second pass, the log ends", true, {}, [](MusicDriver& d, const Score& b, const Score&, double t) {
-         SecondPass(d, b, t, Part(b, 0.85));
+    {"85 % of a second pass, the log ends", true, {}, false, [](MusicDriver& d, const Score& b, const Score&, double t) {
+         SecondPass(d, b, t, Share(b, 0.85));
      }},
-    {"60 % of a second pass, then a fade", true, {}, [](MusicDriver& d, const Score& b, const Score&, double t) {
-         SecondPass(d, b, t, Part(b, 0.6));
-         d.FadeOut(b, b.ticks * kDriverTick * 0.3, Part(b, 0.6));
+    {"60 % of a second pass, then a fade", true, {}, false, [](MusicDriver& d, const Score& b, const Score&, double t) {
+         SecondPass(d, b, t, Share(b, 0.6));
+         d.FadeOut(b, b.ticks * kDriverTick * 0.3, Share(b, 0.6));
          d.Idle(6000);
      }},
-    {"half a second pass, then other music", false, NoLoopReason::Breaks,
+    {"half a second pass, then other music", false, NoLoopReason::Breaks, false,
      [](MusicDriver& d, const Score& b, const Score& o, double t) {
-         SecondPass(d, b, t, Part(b, 0.5));
+         SecondPass(d, b, t, Share(b, 0.5));
          d.Play(o, 0, 600);
      }},
-    {"played once, then the driver writes into silence", false, NoLoopReason::EndsInSilence,
+    {"played once, then the driver writes into silence", false, NoLoopReason::EndsInSilence, true,
      [](MusicDriver& d, const Score&, const Score&, double) {
          d.KeyOffAll();
          d.Idle(10000);
      }},
-    {"exactly two passes, then silence", false, NoLoopReason::EndsInSilence,
+    {"exactly two passes, then silence", false, NoLoopReason::EndsInSilence, false,
      [](MusicDriver& d, const Score& b, const Score&, double t) {
          SecondPass(d, b, t);
          d.KeyOffAll();
@@ -174,9 +175,7 @@ Recording Record(const Ending& ending, Body body, LogClock clock) {
     const Score intro = RandomScore(11, 300);
     const Score song = RandomScore(12, shape.ticks);
     const Score other = RandomScore(13, 900);
-    // The driver writes into silent channels where the ending says so.
-    const bool writesOn = std::string(ending.what).find("writes") != std::string::npos;
-    MusicDriver driver(writesOn ? std::set<Habit>{Habit::SilentWrites} : std::set<Habit>{}, 5);
+    MusicDriver driver(ending.writesOn ? std::set<Habit>{Habit::SilentWrites} : std::set<Habit>{}, 5);
     driver.Play(intro);
     const double loopMs = driver.Now();
     driver.Play(song);

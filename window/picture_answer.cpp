@@ -33,6 +33,7 @@ PictureAnswer AutomaticAnswer(const JobOutcome& outcome, const AutoLoopOutcome& 
             answer.reason = NoLoopKindOf(automatic.noLoop->reason);
             answer.fromMs = automatic.noLoop->fromMs;
             answer.atMs = automatic.noLoop->atMs;
+            answer.bodyMs = automatic.noLoop->bodyMs;
             return answer;
         default:
             return answer;

@@ -38,7 +38,7 @@ AutoLoopOutcome FindAndWriteLoop(const SoundWriteTable& table, TickClock clock, 
     if (search.outcome == LoopOutcome::OutOfMemory) return Outcome(OutOfMemoryOutcome(), format);
     AutoLoopOutcome outcome = Outcome(OutcomeOf(OutcomeKind::NoLoop), format);
     if (search.outcome != LoopOutcome::Found) {
-        outcome.noLoop = NoLoopWhy{search.reason, search.fromMs, search.atMs};
+        outcome.noLoop = NoLoopWhy{search.reason, search.fromMs, search.atMs, search.bodyMs};
         events.OnNoLoop(*outcome.noLoop);
         return outcome;
     }
@@ -122,7 +122,7 @@ AutoLoopOutcome FindS98Loop(LoadedS98& loaded, std::u16string_view inputPath, st
                 check, cut);
         });
     if (result.kind == OutcomeKind::OutOfMemory) return result;
-    if (writeLog) WriteS98SearchLog(inputPath, loaded.image, loaded.dumpOffset, clock);
+    if (writeLog) WriteS98SearchLog(inputPath, loaded.image, loaded.dumpOffset, clock, chips.size());
     return result;
 }
 

@@ -31,6 +31,7 @@ struct NoLoopWhy {
     NoLoopReason reason = NoLoopReason::NoRepetition;
     uint32_t fromMs = 0;
     uint32_t atMs = 0;
+    uint32_t bodyMs = 0;  // the body of the repetition the reason names, where there is one
 };
 
 // What the automatic mode reports as it goes, besides unknown command bytes.

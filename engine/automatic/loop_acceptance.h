@@ -8,11 +8,11 @@
 //
 //   repeated from the loop start   then the log                              answer
 //   a whole body or more           ends; fades or stops, then no new sound   loop
-//   exactly two passes             stays silent (not a rest)                 no loop: the song ended
 //                                  plays other music, up to kMaximumTailMs   loop
 //                                  plays other music, then stays silent      no loop: the song ended
 //                                    (kSilentEndMs or more)
 //                                  plays other music for longer              no loop: it breaks
+//   exactly two passes             stays silent (not a rest)                 no loop: the song ended
 //   at least 3/4 of a body         ends within the music's own rest          loop
 //                                    (in the log's ticks)
 //                                  fades, then no new sound                  loop

@@ -103,6 +103,7 @@ private:
         if (!refused_) return search;
         search.fromMs = refused_->judgement.fromMs;
         search.atMs = refused_->judgement.breakMs;
+        search.bodyMs = refused_->bodyMs;
         switch (refused_->judgement.verdict) {
             case Verdict::PassIncomplete: search.reason = NoLoopReason::PassIncomplete; break;
             case Verdict::Breaks: search.reason = NoLoopReason::Breaks; break;
@@ -165,7 +166,7 @@ private:
         const Judgement judgement = JudgeRepetition(log_, Repetition{loop.start, loop.period, loop.pairs, timing});
         if (judgement.verdict != Verdict::Loop) {
             if (IsRepetition(loop, judgement) && (!refused_ || loop.pairs > refused_->pairs)) {
-                refused_ = Refused{loop.pairs, judgement};
+                refused_ = Refused{loop.pairs, judgement, log_.MsAt(loop.start + loop.period) - log_.MsAt(loop.start)};
             }
             return;
         }
@@ -207,6 +208,7 @@ private:
     struct Refused {
         size_t pairs;
         Judgement judgement;
+        uint32_t bodyMs;
     };
 
     std::span<const SoundWrite> writes_;

@@ -37,6 +37,7 @@ struct LoopSearch {
     NoLoopReason reason = NoLoopReason::NoRepetition;  // NotFound: why
     uint32_t fromMs = 0;
     uint32_t atMs = 0;
+    uint32_t bodyMs = 0;  // PassIncomplete, Breaks: the body of the repetition
 };
 
 // Finds the loop of a log: the repetition that the loop rules accept with the

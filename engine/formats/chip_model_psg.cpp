@@ -76,7 +76,8 @@ uint8_t AudibleChannels(const ChipRegisters& state) {
 }  // namespace
 
 WriteEffect ApplyPsgWrite(ChipRegisters& state, uint8_t reg, uint8_t data, int firstChannel) {
-    if (reg > kLastRegister) return {};
+    // Past the registers (a VGM's second AY-3-8910 sets bit 7 of the register): by bytes.
+    if (reg > kLastRegister) return {0, 0, true};
     uint8_t& stored = state.regs[reg];
     if (reg == kEnvelopeShape) {
         // Restarts the envelope even when written again unchanged: a new note

@@ -70,9 +70,9 @@ struct ChipModel {
 const ChipModel* ModelOf(Chip chip);
 
 // The nearest semitone of a frequency number with its block (octave) and of a
-// tone period: 12 × log2 of the frequency, rounded. Shared by every model so
-// that the scales agree within a chip; table look-ups, cheap enough for every
-// moment. fnumber < 2^fnumberBits <= 2^12, period < 2^16.
+// tone period: 12 × log2 of the frequency, rounded, up to a constant of each
+// scale (a channel's pitch is only ever compared with the same channel's);
+// table look-ups, cheap enough for every moment. fnumber < 2^fnumberBits <= 2^12, period < 2^16.
 int16_t SemitoneOfFrequency(uint32_t fnumber, uint32_t block, uint32_t fnumberBits);
 int16_t SemitoneOfPeriod(uint32_t period);
 

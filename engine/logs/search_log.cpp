@@ -91,7 +91,8 @@ struct PitchLogVisitor {
     uint32_t ticks = 0;
 
     void OnWrite(size_t at, uint8_t port, uint8_t reg, uint8_t data) {
-        if (!IsPitchRegister(port, reg, data)) return;
+        // The first device's pitch writes; the others' are walked past whole.
+        if (port > 1 || !IsPitchRegister(port, reg, data)) return;
         log.Add(PitchEvent{uint32_t(at), clock.Ms(ticks), int8_t(port), int8_t(reg), int8_t(data)});
     }
     void OnTicks(uint32_t n) { ticks += n; }
@@ -131,11 +132,12 @@ void WriteSearchLog(bool writeLog, std::u16string_view inputPath, std::span<cons
     log.Commit();
 }
 
-void WriteS98SearchLog(std::u16string_view inputPath, const S98Image& image, uint32_t dumpOffset, TickClock clock) {
+void WriteS98SearchLog(std::u16string_view inputPath, const S98Image& image, uint32_t dumpOffset, TickClock clock,
+                       size_t devices) {
     SearchLogFile log(inputPath);
     if (!log.IsOpen()) return;
     PitchLogVisitor visitor{log, clock};
-    WalkCommandStream(image.bytes, dumpOffset, visitor);
+    WalkCommandStream(image.bytes, dumpOffset, visitor, uint8_t(std::min(std::max<size_t>(devices, 1), kMaxS98Devices) * 2));
     log.Commit();
 }
 

@@ -22,7 +22,8 @@ void WriteSearchLog(bool writeLog, std::u16string_view inputPath, std::span<cons
 
 // The automatic mode's log of an S98: every pitch write of the stream that
 // starts at `dumpOffset`, as the ordinary search logs it with no channel chosen.
-void WriteS98SearchLog(std::u16string_view inputPath, const S98Image& image, uint32_t dumpOffset, TickClock clock);
+void WriteS98SearchLog(std::u16string_view inputPath, const S98Image& image, uint32_t dumpOffset, TickClock clock,
+                       size_t devices);
 
 // The automatic mode's log of a VGM: every write its search compares (every
 // write but the timers', sound_writes.h), with its time, offset and first three bytes.

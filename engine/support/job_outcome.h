@@ -67,7 +67,7 @@ inline JobOutcome OutOfMemoryOutcome() { return OutcomeOf(OutcomeKind::OutOfMemo
 class JobEvents {
 public:
     virtual ~JobEvents() = default;
-    // One of the first kUnknownCommandsReported unknown command bytes of a file.
+    // One of the first kUnknownCommandLinesShown unknown command bytes of a file.
     virtual void OnUnknownCommand(uint8_t command) = 0;
     // After the walk: `count` more unknown command bytes were not reported one by one.
     virtual void OnMoreUnknownCommands(uint64_t count) = 0;

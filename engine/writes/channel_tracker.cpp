@@ -18,12 +18,12 @@ ChannelTracker::Instance& ChannelTracker::InstanceOf(uint8_t instance, Chip chip
         // A chip met for the first time (or, in a damaged log, another kind under the same id) starts silent.
         if (slot) {
             for (const ChannelSound& sound : slot->heard) sounding_ -= int(sound.sounding);
+            std::erase_if(touchedInstances_, [&](const Instance* i) { return i == slot.get(); });
         }
         slot = std::make_unique<Instance>();
         slot->id = instance;
         slot->chip = chip;
         slot->model = ModelOf(chip);
-        std::erase_if(touchedInstances_, [&](const Instance* i) { return i->id == instance; });
     }
     last_ = slot.get();
     return *slot;

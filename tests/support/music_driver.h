@@ -71,7 +71,7 @@ enum class Habit {
 };
 
 // One register write: device 0 is the OPLL, 1 the PSG.
-struct TimedWrite {
+struct DriverRegisterWrite {
     double ms;
     uint8_t device;
     uint8_t reg;
@@ -132,7 +132,7 @@ public:
         }
     }
 
-    const std::vector<TimedWrite>& Writes() const { return writes_; }
+    const std::vector<DriverRegisterWrite>& Writes() const { return writes_; }
 
 private:
     struct Channel {
@@ -244,7 +244,7 @@ private:
     std::set<Habit> habits_;
     std::mt19937 random_;
     std::array<Channel, kChannels> channels_{};
-    std::vector<TimedWrite> writes_;
+    std::vector<DriverRegisterWrite> writes_;
     double now_ = 0;
     double cpu_ = 0;
     int phase_ = 0;
@@ -260,7 +260,7 @@ enum class LogClock {
 
 // The log of the writes, ending at `endMs`: an S98 of an OPLL and a PSG, or a
 // VGM of the same.
-inline std::vector<uint8_t> RecordLog(const std::vector<TimedWrite>& writes, double endMs, LogClock clock,
+inline std::vector<uint8_t> RecordLog(const std::vector<DriverRegisterWrite>& writes, double endMs, LogClock clock,
                                       uint32_t seed = 7) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> jitter(-0.75, 0.75);
@@ -280,7 +280,7 @@ inline std::vector<uint8_t> RecordLog(const std::vector<TimedWrite>& writes, dou
                 samples += wait;
             }
         };
-        for (const TimedWrite& w : writes) {
+        for (const DriverRegisterWrite& w : writes) {
             waitUntil(w.ms);
             vgm.insert(vgm.end(), {uint8_t(w.device == 0 ? 0x51 : 0xA0), w.reg, w.data});
         }
@@ -302,7 +302,7 @@ inline std::vector<uint8_t> RecordLog(const std::vector<TimedWrite>& writes, dou
         else song.Wait(tick - ticks);
         ticks = tick;
     };
-    for (const TimedWrite& w : writes) {
+    for (const DriverRegisterWrite& w : writes) {
         double at = w.ms;
         if (clock == LogClock::CpuJitter) at = std::max(last, at + jitter(random));
         last = at;
