@@ -60,22 +60,6 @@ constexpr WriteEffect kNotFollowed{0, 0, true};
 
 uint64_t Bit(int channel) { return uint64_t(1) << channel; }
 
-// FNV-1a over the timbre bytes; 0 for a channel whose bytes are all 0, as
-// every channel starts, so that a chip written back to its start sounds as
-// one never written.
-class TimbreDigest {
-public:
-    void Add(uint8_t byte) {
-        any_ |= byte;
-        hash_ = (hash_ ^ byte) * 16777619u;
-    }
-    uint32_t Value() const { return any_ != 0 ? hash_ : 0; }
-
-private:
-    uint32_t hash_ = 2166136261u;
-    uint8_t any_ = 0;
-};
-
 uint32_t Timbre(const ChipRegisters& state, int channel) {
     const uint8_t connection = state.Reg(0, uint8_t(kPanFeedbackAlgorithm + channel));
     const uint8_t carriers = kCarriers[connection & kAlgorithmBits];

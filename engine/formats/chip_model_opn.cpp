@@ -146,22 +146,6 @@ uint64_t Bit(int channel) { return uint64_t(1) << channel; }
 // A register of port 0 or 1 (the callers have checked the port).
 uint8_t& Stored(ChipRegisters& state, uint8_t port, uint8_t reg) { return state.regs[size_t(port & 1) * 256 + reg]; }
 
-// FNV-1a over the timbre bytes; 0 for a channel whose bytes are all 0, as
-// every channel starts, so that a chip written back to its start sounds as
-// one never written.
-class TimbreDigest {
-public:
-    void Add(uint8_t byte) {
-        any_ |= byte;
-        hash_ = (hash_ ^ byte) * 16777619u;
-    }
-    uint32_t Value() const { return any_ != 0 ? hash_ : 0; }
-
-private:
-    uint32_t hash_ = 2166136261u;
-    uint8_t any_ = 0;
-};
-
 template <const OpnLayout& layout>
 bool DacHolds(const ChipRegisters& state, int registerChannel) {
     return layout.dac && registerChannel == 5 && (state.Reg(0, kDacEnable) & kDacOn) != 0;

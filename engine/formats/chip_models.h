@@ -76,6 +76,22 @@ const ChipModel* ModelOf(Chip chip);
 int16_t SemitoneOfFrequency(uint32_t fnumber, uint32_t block, uint32_t fnumberBits);
 int16_t SemitoneOfPeriod(uint32_t period);
 
+// A digest of a channel's timbre bytes (FNV-1a); 0 for a channel whose bytes
+// are all 0, as every channel starts, so that a chip written back to its start
+// sounds as one never written. The FM models share it.
+class TimbreDigest {
+public:
+    void Add(uint8_t byte) {
+        any_ |= byte;
+        hash_ = (hash_ ^ byte) * 16777619u;
+    }
+    uint32_t Value() const { return any_ != 0 ? hash_ : 0; }
+
+private:
+    uint32_t hash_ = 2166136261u;
+    uint8_t any_ = 0;
+};
+
 namespace chip_models {
 // Defined in the family files above.
 extern const ChipModel kOpn, kOpna, kOpnb, kOpn2, kOpm, kOpl, kOpl2, kOpl3, kY8950, kOpl4Fm, kOpll, kPsg, kDcsg, kScc;
