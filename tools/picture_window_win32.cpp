@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/support/language.h"
+#include "window/language.h"
 #include "win32/vemto_main.h"
 #include "window/start_language.h"
 #include "window/window_texts.h"
