@@ -13,6 +13,7 @@
 
 #include "engine/writes/sound_writes.h"
 #include "engine/formats/command_stream.h"
+#include "engine/formats/s98_file.h"
 #include "engine/formats/vgm.h"
 #include "engine/search/event_table.h"
 #include "engine/support/inflate.h"
@@ -66,10 +67,7 @@ void CheckAutomaticDecoding(std::vector<uint8_t>& file) {
         if (chips.size() > vemto::kMaxS98Devices) std::abort();
         const uint32_t dump = vemto::ReadHeaderField(image, vemto::S98Field::DumpDataOffset).value_or(0);
         Lines lines;
-        const uint32_t numerator = vemto::ReadHeaderField(image, vemto::S98Field::TimerNumerator).value_or(0);
-        const uint32_t denominator = vemto::ReadHeaderField(image, vemto::S98Field::TimerDenominator).value_or(0);
-        const vemto::TickClock clock(numerator != 0 ? numerator : 10, denominator != 0 ? denominator : 1000);
-        CheckSoundWrites(vemto::DecodeSoundWrites(file, dump, chips, clock, &lines), file.size());
+        CheckSoundWrites(vemto::DecodeSoundWrites(file, dump, chips, vemto::S98TickClock(image), &lines), file.size());
         if (lines.lines.size() > vemto::kUnknownCommandLinesShown + 1) std::abort();
     }
     if (const auto layout = vemto::ReadVgmLayout(file)) {

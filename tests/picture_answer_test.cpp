@@ -153,22 +153,12 @@ public:
     std::vector<LogPicture> shown;
 };
 
-class Paths final : public DroppedFiles {
-public:
-    explicit Paths(std::vector<std::u16string> paths) : paths_(std::move(paths)) {}
-    int32_t Count() const override { return int32_t(paths_.size()); }
-    std::u16string PathAt(int32_t index) const override { return paths_[size_t(index)]; }
-
-private:
-    std::vector<std::u16string> paths_;
-};
-
 TEST(PictureWindowControls, ADropShowsItsLastFileAndASelectedLineShowsItsFile) {
     TempDir dir;
     WriteBytes(dir / "song.s98", testing::TwoPassSong());
     WriteBytes(dir / "flat.s98", S98Builder::Version1().Write(0, 0xA0, 1).Wait(100).End().Bytes());
     FakePictureWindow window;
-    OnDropFiles(window, Paths({U16(dir / "song.s98"), U16(dir / "missing.s98"), U16(dir / "flat.s98")}));
+    OnDropFiles(window, DroppedPaths({U16(dir / "song.s98"), U16(dir / "missing.s98"), U16(dir / "flat.s98")}));
     // hint | song.s98, found, result | missing.s98, result | flat.s98, reason, result
     ASSERT_EQ(window.lines.size(), 9u);
     ASSERT_EQ(window.Files().Count(), 3u);
@@ -207,7 +197,7 @@ TEST(PictureWindowControls, ADropShowsItsLastFileAndASelectedLineShowsItsFile) {
     // A second drop adds its files below and shows its last.
     window.automatic = false;
     WriteBytes(dir / "rated.s98", RepeatingSong(S98Builder::Version1(), 16).Bytes());
-    OnDropFiles(window, Paths({U16(dir / "rated.s98")}));
+    OnDropFiles(window, DroppedPaths({U16(dir / "rated.s98")}));
     ASSERT_EQ(window.Files().Count(), 4u);
     EXPECT_EQ(window.Files().At(3).firstLine, 9);
     EXPECT_EQ(window.ShownFile(), 3u);
@@ -221,7 +211,7 @@ TEST(PictureWindowControls, RatedCandidatesAreTheLinesTheSearchPrinted) {
     WriteBytes(dir / "song.s98", RepeatingSong(S98Builder::Version1(), 16).Bytes());
     FakePictureWindow window;
     window.automatic = false;
-    OnDropFiles(window, Paths({U16(dir / "song.s98")}));
+    OnDropFiles(window, DroppedPaths({U16(dir / "song.s98")}));
     EXPECT_EQ(window.lines, (std::vector<std::string>{
                                 "hint", "song.s98",
                                 "ループ候補位置を発見しました。song.s98.0000.s98ファイルとして出力します",

@@ -53,16 +53,6 @@ public:
     std::function<void()> onProcessMessages;
 };
 
-class Paths final : public DroppedFiles {
-public:
-    explicit Paths(std::vector<std::u16string> paths) : paths_(std::move(paths)) {}
-    int32_t Count() const override { return int32_t(paths_.size()); }
-    std::u16string PathAt(int32_t index) const override { return paths_[size_t(index)]; }
-
-private:
-    std::vector<std::u16string> paths_;
-};
-
 TEST(ConvertFieldText, OptionalSignAndDigitsOrTheDefault) {
     struct Case {
         std::u16string text;
@@ -141,7 +131,7 @@ TEST(OnDropFiles, NoTickedBoxRefusesTheWholeDropOnce) {
     WriteBytes(dir / "a.s98", RepeatingSong(S98Builder::Version1()).Bytes());
     FakeWindow window;
     window.fields = {{OptionField::Start, u"9"}};
-    const DropReport report = OnDropFiles(window, Paths({U16(dir / "a.s98"), U16(dir / "b.s98")}));
+    const DropReport report = OnDropFiles(window, DroppedPaths({U16(dir / "a.s98"), U16(dir / "b.s98")}));
     EXPECT_TRUE(report.refused);
     EXPECT_EQ(window.refusals, std::vector<std::string>{"オプションは最低一つ以上選択してください / エラー"});
     EXPECT_TRUE(window.lines.empty());
@@ -157,7 +147,7 @@ TEST(OnDropFiles, EachFileGetsItsNameTheEngineLinesAndItsResult) {
     window.ticked = {{OptionBox::Start, true}, {OptionBox::Length, true}};
     window.fields = {{OptionField::Start, u"9"}, {OptionField::Length, u"2"}};
     const DropReport report =
-        OnDropFiles(window, Paths({U16(dir / "a.s98"), U16(dir / "missing.s98"), U16(dir / "c.s98")}));
+        OnDropFiles(window, DroppedPaths({U16(dir / "a.s98"), U16(dir / "missing.s98"), U16(dir / "c.s98")}));
     EXPECT_EQ(window.lines, (std::vector<std::string>{
                                 "a.s98",
                                 "ループ候補位置を発見しました。a.s98.0000.s98ファイルとして出力します",
@@ -191,7 +181,7 @@ TEST(OnDropFiles, OptionsAreReadAnewForEachFile) {
     window.onProcessMessages = [&] {
         if (++processed == 2) window.fields[OptionField::Start] = std::u16string(1, u'9');
     };
-    OnDropFiles(window, Paths({U16(dir / "a.s98"), U16(dir / "b.s98")}));
+    OnDropFiles(window, DroppedPaths({U16(dir / "a.s98"), U16(dir / "b.s98")}));
     EXPECT_EQ(window.lines[1], "-> 検索位置は必ず指定してください");
     EXPECT_EQ(window.lines.back(), "-> 3個所のループポイント候補が見つかりました");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.s98", "b.s98", "b.s98.0000.s98", "b.s98.0001.s98",
@@ -204,9 +194,9 @@ TEST(OnDropFiles, ADropArrivingMeanwhileIsHandledWholeBeforeTheNextFile) {
     int processed = 0;
     window.onProcessMessages = [&] {
         if (++processed != 2) return;
-        OnDropFiles(window, Paths({u"/x/second-1.s98", u"/x/second-2.s98"}));
+        OnDropFiles(window, DroppedPaths({u"/x/second-1.s98", u"/x/second-2.s98"}));
     };
-    OnDropFiles(window, Paths({u"/x/first-1.s98", u"/x/first-2.s98"}));
+    OnDropFiles(window, DroppedPaths({u"/x/first-1.s98", u"/x/first-2.s98"}));
     EXPECT_EQ(window.lines, (std::vector<std::string>{"first-1.s98", "-> 0", "second-1.s98", "-> 0", "second-2.s98",
                                                       "-> 0", "first-2.s98", "-> 0"}));
 }
@@ -214,7 +204,7 @@ TEST(OnDropFiles, ADropArrivingMeanwhileIsHandledWholeBeforeTheNextFile) {
 TEST(OnDropFiles, ADropOfNoFilesAppendsNothing) {
     FakeWindow window;
     window.ticked = {{OptionBox::Start, true}};
-    const DropReport report = OnDropFiles(window, Paths({}));
+    const DropReport report = OnDropFiles(window, DroppedPaths({}));
     EXPECT_FALSE(report.refused);
     EXPECT_EQ(report.files, 0);
     EXPECT_TRUE(window.lines.empty());
@@ -278,7 +268,7 @@ TEST(OnDropFiles, TheTickedBoxesChooseTheJobAndTheFieldsRead) {
         // A start of 0 would be refused, were it read.
         window.fields = {{OptionField::Start, automatic ? u"0" : u"9"}, {OptionField::Length, u"2"},
                          {OptionField::Channel, u"99"}};
-        const DropReport report = OnDropFiles(window, Paths({U16(dir / "song.s98")}));
+        const DropReport report = OnDropFiles(window, DroppedPaths({U16(dir / "song.s98")}));
         EXPECT_FALSE(report.refused) << c.what;
         std::vector<std::string> expected = {"song.s98"};
         expected.insert(expected.end(), c.lines.begin(), c.lines.end());
@@ -299,7 +289,7 @@ TEST(OnDropFiles, RatedCandidatesAreTheSameFiles) {
         FakeWindow window;
         window.ticked = {{OptionBox::Start, true}, {OptionBox::Length, true}, {OptionBox::Rate, rate}};
         window.fields = {{OptionField::Start, u"9"}, {OptionField::Length, u"2"}};
-        OnDropFiles(window, Paths({U16(dir / "song.s98")}));
+        OnDropFiles(window, DroppedPaths({U16(dir / "song.s98")}));
         std::vector<std::vector<uint8_t>> files;
         for (const std::string& name : dir.Names()) files.push_back(testing::ReadBytes(dir / name));
         return files;
@@ -312,7 +302,7 @@ TEST(OnDropFiles, RatedCandidatesAreTheSameFiles) {
 TEST(OnDropFiles, OnlyTheAutomaticModesBoxCountsAsTickedWhenAloneInItsMode) {
     FakeWindow window;
     window.ticked = {{OptionBox::Auto, true}};
-    const DropReport report = OnDropFiles(window, Paths({u"/no/such/a.s98"}));
+    const DropReport report = OnDropFiles(window, DroppedPaths({u"/no/such/a.s98"}));
     EXPECT_FALSE(report.refused);
     EXPECT_TRUE(window.refusals.empty());
     EXPECT_EQ(window.lines, (std::vector<std::string>{"a.s98", "-> ファイルが開けませんでした:a.s98"}));
@@ -384,7 +374,7 @@ TEST(FindLoopsInFiles, AFolderStandsForItsLogsAndASecondRunSkipsTheLoopFiles) {
     const auto run = [&] {
         FakeWindow window;
         window.ticked = {{OptionBox::Auto, true}};
-        const DropReport report = OnDropFiles(window, Paths({U16(dir / "album"), U16(dir / "single.s98")}));
+        const DropReport report = OnDropFiles(window, DroppedPaths({U16(dir / "album"), U16(dir / "single.s98")}));
         EXPECT_EQ(report.files, 3);
         EXPECT_EQ(report.searched, 2);
         EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "process"), 3);
@@ -424,7 +414,7 @@ TEST(FindLoopsInFiles, VgmAndVgzInAFolder) {
     for (int run = 0; run < 2; ++run) {
         FakeWindow window;
         window.ticked = {{OptionBox::Auto, true}};
-        const DropReport report = OnDropFiles(window, Paths({U16(dir / "logs")}));
+        const DropReport report = OnDropFiles(window, DroppedPaths({U16(dir / "logs")}));
         EXPECT_EQ(report.files, 2);
         EXPECT_EQ(report.searched, 2);
         ASSERT_EQ(window.lines.size(), 6u);
@@ -443,7 +433,7 @@ TEST(OnDropFiles, TheOrdinarySearchHandsAFolderToTheJobAsAFile) {
     FakeWindow window;
     window.ticked = {{OptionBox::Start, true}};
     window.fields = {{OptionField::Start, u"14"}};
-    OnDropFiles(window, Paths({U16(dir / "album")}));
+    OnDropFiles(window, DroppedPaths({U16(dir / "album")}));
     EXPECT_EQ(window.lines, (std::vector<std::string>{"album", "-> ファイルが開けませんでした:album"}));
 }
 

@@ -12,20 +12,6 @@
 #include "window/start_language.h"
 #include "window/window_texts.h"
 
-namespace {
-
-class Paths final : public vemto::DroppedFiles {
-public:
-    explicit Paths(std::vector<std::u16string> paths) : paths_(std::move(paths)) {}
-    int32_t Count() const override { return int32_t(paths_.size()); }
-    std::u16string PathAt(int32_t index) const override { return paths_[size_t(index)]; }
-
-private:
-    std::vector<std::u16string> paths_;
-};
-
-}  // namespace
-
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     vemto::SetLanguage(vemto::StartLanguage());
     int count = 0;
@@ -41,7 +27,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     if (SendMessageW(form.C_a, BM_GETCHECK, 0, 0) != BST_CHECKED) SendMessageW(form.C_a, BM_CLICK, 0, 0);
     ShowWindow(form.Handle(), SW_SHOWNORMAL);
     UpdateWindow(form.Handle());
-    if (!files.empty()) vemto::OnDropFiles(form, Paths(files));
+    if (!files.empty()) vemto::OnDropFiles(form, vemto::DroppedPaths(files));
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (IsDialogMessageW(form.Handle(), &message)) continue;

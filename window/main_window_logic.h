@@ -93,6 +93,17 @@ public:
     virtual std::u16string PathAt(int32_t index) const = 0;
 };
 
+// Paths already at hand, as a drop (tools and tests that hand files to a window).
+class DroppedPaths final : public DroppedFiles {
+public:
+    explicit DroppedPaths(std::vector<std::u16string> paths) : paths_(std::move(paths)) {}
+    int32_t Count() const override { return int32_t(paths_.size()); }
+    std::u16string PathAt(int32_t index) const override { return paths_[size_t(index)]; }
+
+private:
+    std::vector<std::u16string> paths_;
+};
+
 // Either complete settings or the refusal that replaces the search.
 struct SettingsOrRefusal {
     std::optional<SearchSettings> settings;

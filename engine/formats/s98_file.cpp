@@ -8,7 +8,17 @@ namespace {
 constexpr uint32_t kDefaultNumerator = 10;
 constexpr uint32_t kDefaultDenominator = 1000;
 
+uint32_t TimerField(const S98Image& image, S98Field field, uint32_t fallback) {
+    const uint32_t value = ReadHeaderField(image, field).value_or(0);
+    return value == 0 ? fallback : value;
+}
+
 }  // namespace
+
+TickClock S98TickClock(const S98Image& image) {
+    return TickClock(TimerField(image, S98Field::TimerNumerator, kDefaultNumerator),
+                     TimerField(image, S98Field::TimerDenominator, kDefaultDenominator));
+}
 
 std::optional<JobOutcome> ReadInputFile(std::u16string_view inputPath, FileContents& file) {
     file = ReadWholeFile(inputPath);
@@ -30,10 +40,8 @@ std::optional<Refusal> AcceptS98(LoadedS98& loaded, S98Acceptance acceptance) {
                                                                : CheckS98ImageForAnyDevices(loaded.image);
     if (refusal) return refusal;
     // Present on every accepted image: the header checks cover these fields.
-    const uint32_t numerator = ReadHeaderField(loaded.image, S98Field::TimerNumerator).value_or(0);
-    const uint32_t denominator = ReadHeaderField(loaded.image, S98Field::TimerDenominator).value_or(0);
-    loaded.numerator = numerator == 0 ? kDefaultNumerator : numerator;
-    loaded.denominator = denominator == 0 ? kDefaultDenominator : denominator;
+    loaded.numerator = TimerField(loaded.image, S98Field::TimerNumerator, kDefaultNumerator);
+    loaded.denominator = TimerField(loaded.image, S98Field::TimerDenominator, kDefaultDenominator);
     loaded.dumpOffset = ReadHeaderField(loaded.image, S98Field::DumpDataOffset).value_or(0);
     return std::nullopt;
 }

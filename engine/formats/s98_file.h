@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/formats/s98.h"
+#include "engine/formats/tick_clock.h"
 #include "engine/support/file_system.h"
 #include "engine/support/job_outcome.h"
 
@@ -36,6 +37,10 @@ enum class S98Acceptance {
 // header fields the jobs use; returns the refusal (not S98, version,
 // devices), or nothing when `loaded` holds an accepted image.
 std::optional<Refusal> AcceptS98(LoadedS98& loaded, S98Acceptance acceptance);
+
+// The tick of an image's timer fields, 0 read as the defaults (10/1000 s);
+// the defaults where the header is too short to hold them.
+TickClock S98TickClock(const S98Image& image);
 
 // ReadInputFile and AcceptS98 with the ordinary search's rules.
 std::optional<JobOutcome> LoadS98File(std::u16string_view inputPath, LoadedS98& loaded);

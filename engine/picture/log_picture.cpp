@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "engine/formats/chip_models.h"
-#include "engine/formats/command_stream.h"
+#include "engine/formats/s98_file.h"
 #include "engine/formats/s98.h"
 #include "engine/formats/tick_clock.h"
 #include "engine/formats/vgm.h"
@@ -133,109 +133,30 @@ struct ChipNames {
     }
 };
 
-// Feeds every write of a log to the channel tracker and the rows.
-class RowDecoder {
-public:
-    explicit RowDecoder(TickClock clock) : clock_(clock), tracker_(clock), rows_(&ChipNames::Name, &names_) {}
+// VGM chips' rows are numbered 2 × kind + (second chip); commands of chips
+// vemto does not know from kFirstOtherInstance on, by their command byte.
+constexpr uint8_t kFirstOtherInstance = 32;
 
-    ChipNames& Names() { return names_; }
-
-    void ChipWrite(uint8_t instance, Chip chip, uint8_t port, uint8_t reg, uint8_t data, size_t at) {
-        tracker_.Advance(ticks_);
-        TakeChanges();
-        if (tracker_.Write(uint32_t(at), ticks_, instance, chip, port, reg, data)) return;
-        // A driver rewrites its timers on every interrupt: they are no music.
-        const RegisterRule rule = TimerRegisterRule(chip, port, reg);
-        if (rule.timer && rule.musicBits == 0) return;
-        rows_.Written(instance, chip, clock_.Ms(ticks_));
-    }
-    void OtherWrite(uint8_t instance) { rows_.Written(instance, Chip::Unknown, clock_.Ms(ticks_)); }
-    void Wait(uint32_t ticks) { ticks_ += ticks; }
-
-    LogRows Finish() {
-        tracker_.Advance(ticks_, true);
-        TakeChanges();
-        const uint32_t endMs = clock_.Ms(ticks_);
-        return LogRows{endMs, rows_.Finish(endMs)};
-    }
-
-private:
-    void TakeChanges() {
-        for (const HeardChange& change : tracker_.Changes()) rows_.Heard(change, clock_.Ms(change.ticks));
-    }
-
-    TickClock clock_;
-    ChannelTracker tracker_;
-    ChipNames names_;
-    RowCollector rows_;
-    uint32_t ticks_ = 0;
-};
-
-struct S98RowVisitor {
-    RowDecoder& decoder;
-    std::span<const Chip> chips;
-
-    void OnWrite(size_t at, uint8_t command, uint8_t reg, uint8_t data) {
-        const uint8_t device = command / 2;
-        decoder.ChipWrite(device, chips[device], command & 1, reg, data, at);
-    }
-    void OnTicks(uint32_t ticks) { decoder.Wait(ticks); }
-    void OnUnknown(uint8_t) {}
-};
-
+// The rows come from the decoding the loop search uses, told to a listener:
+// one walk of the log and one rule for what is heard, whoever asks.
 std::optional<LogRows> ReadS98Rows(std::span<const uint8_t> bytes) {
     // The image readers take a writable span; these calls only read it.
     const S98Image image{std::span<uint8_t>(const_cast<uint8_t*>(bytes.data()), bytes.size()), int32_t(bytes.size())};
     if (bytes.size() > size_t(kMaxInflatedBytes) || CheckS98ImageForAnyDevices(image)) return std::nullopt;
-    const uint32_t numerator = ReadHeaderField(image, S98Field::TimerNumerator).value_or(0);
-    const uint32_t denominator = ReadHeaderField(image, S98Field::TimerDenominator).value_or(0);
-    const uint32_t dump = ReadHeaderField(image, S98Field::DumpDataOffset).value_or(0);
     const std::vector<Chip> chips = ReadS98Chips(image);
-    RowDecoder decoder(TickClock(numerator == 0 ? 10 : numerator, denominator == 0 ? 1000 : denominator));
-    std::vector<int> seen(16, 0);
-    for (size_t device = 0; device < chips.size(); ++device) {
-        decoder.Names().chips[device] = ChipOfLog{chips[device], seen[size_t(chips[device])]++, 0};
-    }
-    S98RowVisitor visitor{decoder, chips};
-    WalkCommandStream(bytes, dump, visitor, uint8_t(2 * chips.size()));
-    return decoder.Finish();
+    const TickClock clock = S98TickClock(image);
+    RowsFromDecoding rows(clock, chips);
+    const uint32_t dump = ReadHeaderField(image, S98Field::DumpDataOffset).value_or(0);
+    if (!DecodeSoundWrites(bytes, dump, chips, clock, nullptr, Hearing::Notes, &rows)) return std::nullopt;
+    return rows.Take();
 }
-
-// VGM chips: instance 2 × kind + (second chip); commands of chips vemto does
-// not know: 32 + their command byte's distance from 0x30.
-constexpr uint8_t kFirstOtherInstance = 32;
-
-struct VgmRowVisitor {
-    RowDecoder& decoder;
-
-    static bool SecondChip(uint8_t source) {
-        return source == 0x30 || ((source & 0xF0) == 0xA0 && source != 0xA0);
-    }
-    void OnChipWrite(size_t at, uint8_t source, Chip chip, uint8_t port, uint8_t reg, uint8_t data) {
-        const bool second = SecondChip(source);
-        const uint8_t instance = uint8_t(2 * uint8_t(chip) + (second ? 1 : 0));
-        ChipOfLog& named = decoder.Names().chips[instance];
-        named.chip = chip;
-        named.number = second ? 1 : 0;
-        decoder.ChipWrite(instance, chip, port, reg, data, at);
-    }
-    void OnCommand(size_t, std::span<const uint8_t> bytes) {
-        if (bytes.empty() || bytes[0] < 0x30) return;
-        const uint8_t instance = uint8_t(kFirstOtherInstance + (bytes[0] - 0x30));
-        decoder.Names().chips[instance] = ChipOfLog{Chip::Unknown, 0, bytes[0]};
-        decoder.OtherWrite(instance);
-    }
-    void OnWait(uint32_t samples) { decoder.Wait(samples); }
-    void OnUnknown(uint8_t) {}
-};
 
 std::optional<LogRows> ReadVgmRows(std::span<const uint8_t> bytes) {
     const std::optional<VgmLayout> layout = ReadVgmLayout(bytes);
     if (!layout) return std::nullopt;
-    RowDecoder decoder(TickClock(1, kVgmSampleRate));
-    VgmRowVisitor visitor{decoder};
-    WalkVgmStream(bytes, *layout, visitor);
-    return decoder.Finish();
+    RowsFromDecoding rows(TickClock(1, kVgmSampleRate), {});
+    if (!DecodeVgmSoundWrites(bytes, *layout, nullptr, Hearing::Notes, &rows)) return std::nullopt;
+    return rows.Take();
 }
 
 // ---- The answer on the rows --------------------------------------------------
@@ -419,9 +340,8 @@ void RowsFromDecoding::Restart() {
     }
 }
 
-// The rows' chip numbers: an S98's devices as they are; a VGM's chips as
-// ReadVgmRows numbers them (2 × kind + second), its other commands from
-// kFirstOtherInstance on.
+// The rows' chip numbers: an S98's devices as they are; a VGM's chips
+// 2 × kind + second, its other commands from kFirstOtherInstance on.
 uint8_t RowsFromDecoding::RowInstance(uint8_t source, uint8_t instance, Chip chip) {
     if (!s98Chips_.empty()) return instance;
     if (instance == kOtherCommand) {
@@ -443,8 +363,8 @@ void RowsFromDecoding::Heard(const HeardChange& change) {
 }
 
 void RowsFromDecoding::Written(uint8_t source, uint8_t instance, Chip chip, uint32_t ticks) {
-    // As ReadVgmRows: commands below 0x30 get no row. (The decoding passes on
-    // a timer write only where it changes the register's music bits.)
+    // Commands below 0x30 get no row. (The decoding passes on a timer write
+    // only where it changes the register's music bits.)
     if (instance == kOtherCommand && source < 0x30) return;
     const uint8_t row = RowInstance(source, instance, chip);
     state_->rows.Written(row, chip, clock_.Ms(ticks));
