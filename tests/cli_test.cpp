@@ -159,7 +159,7 @@ TEST(RunVemto, AutomaticModeWritesTheLoopFileOrSaysThereIsNone) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
               "song.s98\n"
-              "ループを発見しました。開始0:02.407、終了0:14.444、ループ長0:12.037。"
+              "ループを発見しました。開始0:02.287、終了0:14.324、ループ長0:12.037。"
               "song.s98.loop.s98ファイルとして出力します\n"
               "-> ループ付きのファイルを出力しました\n"
               "flat.s98\n"
@@ -242,8 +242,8 @@ TEST(RunVemto, PictureWritesTheSvgBesideEachFileSearched) {
     EXPECT_TRUE(svg.starts_with("<?xml"));
     EXPECT_TRUE(svg.ends_with("</svg>\n"));
     EXPECT_NE(svg.find("<title>song.s98.loop.svg</title>"), std::string::npos);
-    EXPECT_NE(svg.find("class=\"moment loop-start\" data-ms=\"2407\""), std::string::npos);
-    EXPECT_NE(svg.find("class=\"moment cut\" data-ms=\"14444\""), std::string::npos);
+    EXPECT_NE(svg.find("class=\"moment loop-start\" data-ms=\"2287\""), std::string::npos);
+    EXPECT_NE(svg.find("class=\"moment cut\" data-ms=\"14324\""), std::string::npos);
 }
 
 // An SVG that cannot be written is said in a line before the result, and the
@@ -256,7 +256,7 @@ TEST(RunVemto, APictureThatCannotBeWrittenIsSaidAndFailsTheRun) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
               "song.s98\n"
-              "ループを発見しました。開始0:02.407、終了0:14.444、ループ長0:12.037。"
+              "ループを発見しました。開始0:02.287、終了0:14.324、ループ長0:12.037。"
               "song.s98.loop.s98ファイルとして出力します\n"
               "ファイルを出力できませんでした:song.s98.loop.svg\n"
               "-> ループ付きのファイルを出力しました\n");

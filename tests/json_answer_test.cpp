@@ -95,8 +95,8 @@ TEST(VemtoJson, EveryOutcomeOfEitherSearchParsesBack) {
     EXPECT_EQ(loop["result"], "ループ付きのファイルを出力しました");
     EXPECT_EQ(loop["format"], "s98");
     EXPECT_EQ(loop["units"], "ticks");
-    EXPECT_EQ(loop["loop"]["start"]["seconds"], 2.407);
-    EXPECT_EQ(loop["loop"]["end"]["seconds"], 14.444);
+    EXPECT_EQ(loop["loop"]["start"]["seconds"], 2.287);
+    EXPECT_EQ(loop["loop"]["end"]["seconds"], 14.324);
     EXPECT_EQ(loop["loop"]["body"]["seconds"], 12.037);
     EXPECT_EQ(loop["loop"]["body"]["ticks"].get<uint32_t>(),
               loop["loop"]["end"]["ticks"].get<uint32_t>() - loop["loop"]["start"]["ticks"].get<uint32_t>());

@@ -251,7 +251,7 @@ TEST(EnglishLines, EveryKindOfLine) {
          "opm.s98\n-> Give an S98 file of an OPNA, OPN or PSG\n", ""},
         {{"-a", path("song.s98"), path("flat.s98"), path("fake.vgz")},
          "song.s98\n"
-         "Loop found: start 0:02.407, end 0:14.444, body 0:12.037; writing it as song.s98.loop.s98\n"
+         "Loop found: start 0:02.287, end 0:14.324, body 0:12.037; writing it as song.s98.loop.s98\n"
          "-> Looping file written\n"
          "flat.s98\n"
          "Nothing repeats for a body of 1 s or more\n"

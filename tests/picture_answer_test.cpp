@@ -167,7 +167,7 @@ TEST(PictureWindowControls, ADropShowsItsLastFileAndASelectedLineShowsItsFile) {
         EXPECT_EQ(window.Files().At(i).firstLine, firstLines[i]);
         EXPECT_EQ(window.lines[size_t(firstLines[i])], ToUtf8(FileNamePart(window.Files().At(i).path)));
     }
-    EXPECT_EQ(Describe(window.Files().At(0).answer), "loop 2407-14444");
+    EXPECT_EQ(Describe(window.Files().At(0).answer), "loop 2287-14324");
     EXPECT_EQ(Describe(window.Files().At(1).answer), "refused");
     EXPECT_EQ(Describe(window.Files().At(2).answer), "no loop 0 from 0 at 0 body 0");
     // One picture for the whole drop: the last file's.

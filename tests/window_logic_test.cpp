@@ -233,7 +233,7 @@ TEST(OnDropFiles, TheTickedBoxesChooseTheJobAndTheFieldsRead) {
         std::set<OptionField> read;
     };
     const std::string loopLine =
-        "ループを発見しました。開始0:02.407、終了0:14.444、ループ長0:12.037。song.s98.loop.s98ファイルとして出力します";
+        "ループを発見しました。開始0:02.287、終了0:14.324、ループ長0:12.037。song.s98.loop.s98ファイルとして出力します";
     const std::string loopWritten = "-> ループ付きのファイルを出力しました";
     const auto found = [](int n) {
         return "ループ候補位置を発見しました。song.s98.000" + std::to_string(n) + ".s98ファイルとして出力します";
@@ -382,10 +382,10 @@ TEST(FindLoopsInFiles, AFolderStandsForItsLogsAndASecondRunSkipsTheLoopFiles) {
     };
     const std::vector<std::string> expected = {
         "b.s98",
-        "ループを発見しました。開始0:02.407、終了0:14.444、ループ長0:12.037。b.s98.loop.s98ファイルとして出力します",
+        "ループを発見しました。開始0:02.287、終了0:14.324、ループ長0:12.037。b.s98.loop.s98ファイルとして出力します",
         "-> ループ付きのファイルを出力しました",
         "a.s98",
-        "ループを発見しました。開始0:02.407、終了0:14.444、ループ長0:12.037。a.s98.loop.s98ファイルとして出力します",
+        "ループを発見しました。開始0:02.287、終了0:14.324、ループ長0:12.037。a.s98.loop.s98ファイルとして出力します",
         "-> ループ付きのファイルを出力しました",
         "single.s98",
         "-> s98ファイルではありません",

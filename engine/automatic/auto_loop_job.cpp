@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/automatic/loop_choice.h"
 #include "engine/automatic/loop_file_check.h"
 #include "engine/automatic/loop_finder.h"
 #include "engine/formats/s98_file.h"
@@ -30,11 +31,12 @@ enum class Written { Yes, No, FailedCheck };
 // `writeLoopFile(name, loop)` write outputBase + suffix; when there is none,
 // reports why.
 template <class WriteLoopFile>
-AutoLoopOutcome FindAndWriteLoop(const SoundWriteTable& table, TickClock clock, LogFormat format,
+AutoLoopOutcome FindAndWriteLoop(const HeardAndBytes& log, TickClock clock, LogFormat format,
                                  std::u16string_view outputBase, std::u16string_view suffix, AutoLoopEvents& events,
                                  WriteLoopFile&& writeLoopFile) {
-    const std::span<const SoundWrite> writes = table.Writes();
-    const LoopSearch search = FindLoop(writes, table.endTicks, table.soundEndTicks, clock);
+    const LogLoop found = FindLogLoop(log, clock);
+    const LoopSearch& search = found.search;
+    const std::span<const SoundWrite> writes = found.writes;
     if (search.outcome == LoopOutcome::OutOfMemory) return Outcome(OutOfMemoryOutcome(), format);
     AutoLoopOutcome outcome = Outcome(OutcomeOf(OutcomeKind::NoLoop), format);
     if (search.outcome != LoopOutcome::Found) {
@@ -79,14 +81,17 @@ AutoLoopOutcome FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputP
     if (!layout) return Refused(Refusal::NotVgm, LogFormat::Vgm);
     std::optional<RowsFromDecoding> picture;
     if (rows != nullptr) picture.emplace(TickClock(1, kVgmSampleRate), std::span<const Chip>());
-    std::optional<SoundWriteTable> sound =
-        DecodeVgmSoundWrites(bytes, *layout, &events, Hearing::Notes, picture ? &*picture : nullptr);
+    ChannelTimeline timeline;
+    BothListeners listeners(picture ? &*picture : nullptr, &timeline);
+    std::optional<SoundWriteTable> sound = DecodeVgmSoundWrites(bytes, *layout, &events, Hearing::Notes, &listeners);
     if (!sound) return Outcome(OutOfMemoryOutcome(), LogFormat::Vgm);
+    std::optional<SoundWriteTable> written = DecodeVgmSoundWrites(bytes, *layout, nullptr, Hearing::Bytes);
+    if (!written) return Outcome(OutOfMemoryOutcome(), LogFormat::Vgm);
     if (picture) *rows = picture->Take();
     const TickClock clock(1, kVgmSampleRate);
     const VgmLoopFileCheck check(bytes, *layout);
     const AutoLoopOutcome result = FindAndWriteLoop(
-        *sound, clock, LogFormat::Vgm, outputBase, u".loop.vgm", events,
+        HeardAndBytes{*sound, *written, timeline}, clock, LogFormat::Vgm, outputBase, u".loop.vgm", events,
         [&](std::u16string_view name, const LoopCut& cut, uint32_t loopSamples, uint32_t samplesAtCut) {
             return WriteChecked(
                 [&](const ContentCheck& content) {
@@ -106,13 +111,18 @@ AutoLoopOutcome FindS98Loop(LoadedS98& loaded, std::u16string_view inputPath, st
     const TickClock clock(loaded.numerator, loaded.denominator);
     std::optional<RowsFromDecoding> picture;
     if (rows != nullptr) picture.emplace(clock, chips);
-    std::optional<SoundWriteTable> sound = DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, clock,
-                                                             &events, Hearing::Notes, picture ? &*picture : nullptr);
+    ChannelTimeline timeline;
+    BothListeners listeners(picture ? &*picture : nullptr, &timeline);
+    std::optional<SoundWriteTable> sound =
+        DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, clock, &events, Hearing::Notes, &listeners);
     if (!sound) return Outcome(OutOfMemoryOutcome(), LogFormat::S98);
+    std::optional<SoundWriteTable> written =
+        DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, clock, nullptr, Hearing::Bytes);
+    if (!written) return Outcome(OutOfMemoryOutcome(), LogFormat::S98);
     if (picture) *rows = picture->Take();
     const S98LoopFileCheck check(loaded.image.bytes, chips.size());
     const AutoLoopOutcome result = FindAndWriteLoop(
-        *sound, clock, LogFormat::S98, outputBase, u".loop.s98", events,
+        HeardAndBytes{*sound, *written, timeline}, clock, LogFormat::S98, outputBase, u".loop.s98", events,
         [&](std::u16string_view name, const LoopCut& cut, uint32_t, uint32_t) {
             return WriteChecked(
                 [&](const ContentCheck& content) {

@@ -23,7 +23,40 @@ bool SilenceIsARest(const LogTimes& log, size_t period, uint32_t band) {
     return uint64_t(restTicks) + band >= silenceTicks;
 }
 
+// The first write from `from` on (in the later pass) that is not the music of
+// the pass before apart from its level writes: a fade-out changes them and adds
+// more, while every other write comes as before. The end of the writes when
+// the rest of the log is such a fade.
+size_t ByteFadeEnd(std::span<const SoundWrite> writes, size_t from, size_t period, const PassTiming& timing) {
+    size_t later = from;
+    size_t earlier = from - period;
+    for (;;) {
+        while (later < writes.size() && IsLevelWrite(writes[later])) ++later;
+        while (earlier < later && IsLevelWrite(writes[earlier])) ++earlier;
+        if (later == writes.size()) return later;
+        if (earlier == later || !Agree(writes, earlier, later, timing)) return later;
+        ++later;
+        ++earlier;
+    }
+}
+
+// Whether the log's still end, in ms, is no longer than the rest the music
+// made after the same write one body earlier.
+bool StillnessIsARest(const LogTimes& log, size_t period) {
+    const size_t last = log.Writes().size() - 1;
+    if (last < period) return false;
+    const size_t counterpart = last - period;
+    const uint32_t restMs = log.MsAt(counterpart + 1) - log.MsAt(counterpart);
+    return uint64_t(restMs) + kTimingBandMs >= log.StillFor();
+}
+
 }  // namespace
+
+uint32_t ByteMusicEndTicks(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock clock) {
+    if (writes.empty()) return 0;
+    const uint32_t last = writes.back().ticks;
+    return clock.Ms(endTicks) - clock.Ms(last) >= kSilentEndMs ? last : endTicks;
+}
 
 LogTimes::LogTimes(std::span<const SoundWrite> writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock)
     : writes_(writes), clock_(clock), endTicks_(endTicks), soundEndTicks_(std::min(soundEndTicks, endTicks)) {}
@@ -104,13 +137,13 @@ Judgement JudgeRepetition(const LogTimes& log, const Repetition& repetition) {
     if (repetition.pairs >= period) {
         // Exactly two passes, then a long silence: a song that ends with its
         // last phrase played twice, unless the silence is a rest the music makes.
-        const bool exactlyTwice = repetition.pairs == period && ending.ending != Ending::FadesOut;
-        if (exactlyTwice && log.EndsInSilence() && !SilenceIsARest(log, period, repetition.timing.band)) {
+        const bool wholePasses = repetition.pairs % period == 0 && ending.ending != Ending::FadesOut;
+        if (wholePasses && log.EndsInSilence() && !SilenceIsARest(log, period, repetition.timing.band)) {
             return verdict(Verdict::EndsInSilence);
         }
         if (ending.ending != Ending::OtherMusic) return verdict(Verdict::Loop);
         // Other music after two whole passes: a new scene, unless the song then ended.
-        if (log.EndsInSilence()) return verdict(Verdict::EndsInSilence);
+        if (log.EndsInSilence() || log.StillFor() >= kSilentEndMs) return verdict(Verdict::EndsInSilence);
         if (log.MusicEndMs() - log.MsAt(ending.lastSame) > kMaximumTailMs) return breaks();
         return verdict(Verdict::Loop);
     }
@@ -138,6 +171,63 @@ Judgement JudgeRepetition(const LogTimes& log, const Repetition& repetition) {
     if (!SilenceIsARest(log, period, repetition.timing.band)) return verdict(endedInSilence);
     const uint32_t coveredMs = std::max(repeatedMs, log.LogEndMs() - secondPassMs);
     return verdict(CoversEnough(coveredMs, bodyMs) ? Verdict::Loop : Verdict::PassIncomplete);
+}
+
+}  // namespace vemto
+
+namespace vemto {
+
+Judgement JudgeByteRepetition(const LogTimes& log, const Repetition& repetition) {
+    const std::span<const SoundWrite> writes = log.Writes();
+    const size_t n = writes.size();
+    const size_t start = repetition.start;
+    const size_t period = repetition.period;
+    Judgement judgement{Verdict::TooShort, 0, 0};
+    if (repetition.pairs == 0 || period == 0 || start + period + repetition.pairs > n) return judgement;
+    judgement.fromMs = log.MsAt(start);
+    const uint32_t bodyMs = log.MsAt(start + period) - judgement.fromMs;
+    if (bodyMs < kMinimumBodyMs) return judgement;
+    const auto verdict = [&](Verdict v, uint32_t breakMs = 0) {
+        judgement.verdict = v;
+        judgement.breakMs = breakMs;
+        return judgement;
+    };
+
+    const bool whole = repetition.pairs >= period;
+    // Where the repetition breaks, and what the log does from there.
+    const size_t broken = start + period + repetition.pairs;
+    size_t fadeEnd = broken;
+    Ending ending = Ending::LogEnds;
+    if (broken < n) {
+        fadeEnd = ByteFadeEnd(writes, broken, period, repetition.timing);
+        if (fadeEnd == n) ending = Ending::FadesOut;
+        else if (log.MsAt(n - 1) - log.MsAt(fadeEnd) <= kStopBurstMs) ending = Ending::Stops;
+        else ending = Ending::OtherMusic;
+    }
+
+    // A log that fell still for long has ended, unless the stillness is a rest
+    // or the music faded out after a whole body.
+    const bool fadedAfterWholeBody = whole && ending == Ending::FadesOut;
+    if (log.EndsInSilence() && !fadedAfterWholeBody &&
+        (ending != Ending::LogEnds || !StillnessIsARest(log, period))) {
+        return verdict(Verdict::EndsInSilence);
+    }
+    if (whole) {
+        if (log.MusicEndMs() - log.MsAt(fadeEnd - 1) > kMaximumTailMs) return verdict(Verdict::Breaks, log.MsAt(fadeEnd));
+        return verdict(Verdict::Loop);
+    }
+    if (ending == Ending::OtherMusic) return verdict(Verdict::Breaks, log.MsAt(fadeEnd));
+    // A pass cut short by the end of the recording: the music went on to the
+    // end; one that stopped went on until it stopped.
+    const uint32_t secondPassMs = log.MsAt(start + period);
+    uint32_t coveredMs = log.MsAt(start + repetition.pairs - 1) - judgement.fromMs;
+    const uint32_t wentOnTo = ending == Ending::Stops ? log.MsAt(fadeEnd) : log.LogEndMs();
+    coveredMs = std::max(coveredMs, wentOnTo - secondPassMs);
+    if (!CoversEnough(coveredMs, bodyMs)) return verdict(Verdict::PassIncomplete);
+    // A pass cut short with no write since its last one: the pass before must
+    // have rested as long there, or the music did not go on as before.
+    if (ending == Ending::LogEnds && !StillnessIsARest(log, period)) return verdict(Verdict::EndsInSilence);
+    return verdict(Verdict::Loop);
 }
 
 }  // namespace vemto

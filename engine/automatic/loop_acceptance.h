@@ -61,6 +61,11 @@ public:
     uint32_t SilenceTicks() const { return endTicks_ - soundEndTicks_; }
     // Whether the music ended and the log stayed silent for kSilentEndMs or more.
     bool EndsInSilence() const { return LogEndMs() - MusicEndMs() >= kSilentEndMs; }
+    // How long nothing changes at the end of the log: no write, no heard change.
+    uint32_t StillFor() const {
+        const uint32_t lastMs = writes_.empty() ? 0 : MsAt(writes_.size() - 1);
+        return LogEndMs() > lastMs ? LogEndMs() - lastMs : 0;
+    }
 
 private:
     std::span<const SoundWrite> writes_;
@@ -107,6 +112,28 @@ struct Judgement {
     uint32_t fromMs = 0;   // where the repetition starts
     uint32_t breakMs = 0;  // Breaks: where the other music begins
 };
+
+// Writes this close together at the very end of a log are the player stopping
+// the music (keys off, levels down), not more music: the byte rules' stop.
+inline constexpr uint32_t kStopBurstMs = 250;
+
+// Where the music of a log compared by its bytes ends: its last write when
+// nothing is written for kSilentEndMs or more after it, else the end of the
+// log. For LogTimes of a table decoded with Hearing::Bytes.
+uint32_t ByteMusicEndTicks(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock clock);
+
+// Judges a repetition of a log compared write by write by its bytes, where
+// silence is no write: a repetition is a loop when its body lasts at least
+// kMinimumBodyMs and
+// - a whole body repeated and at most kMaximumTailMs of other writes follow;
+// - less than a whole body repeated and the log stops there (it ends, fades
+//   with only level writes changing, or stops within kStopBurstMs), the part
+//   repeated covering 3/4 of a body;
+// - a log still for kSilentEndMs at its end has ended, unless the stillness is
+//   a rest of the music or the music faded out after a whole body.
+// Needs what JudgeRepetition needs, and a LogTimes whose music end is
+// ByteMusicEndTicks.
+Judgement JudgeByteRepetition(const LogTimes& log, const Repetition& repetition);
 
 // Judges a repetition of the log by the table above. Needs start + period +
 // pairs <= writes.size() and a log of at least two writes.

@@ -63,8 +63,12 @@ std::array<Period, kPeriodsPerAnchor> BestPeriods(std::span<const uint32_t> z, s
 
 class LoopSearcher {
 public:
-    LoopSearcher(std::span<const SoundWrite> writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock)
-        : writes_(writes), log_(writes, endTicks, soundEndTicks, clock), band_(TimingBandTicks(clock)) {}
+    LoopSearcher(std::span<const SoundWrite> writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock,
+                 Comparison comparison)
+        : writes_(writes),
+          log_(writes, endTicks, soundEndTicks, clock),
+          band_(TimingBandTicks(clock)),
+          comparison_(comparison) {}
 
     LoopSearch Run() {
         const size_t n = writes_.size();
@@ -86,6 +90,7 @@ public:
                 if (Beats(most, p.period)) Consider(anchor, p.period, p.length);
             }
         }
+        if (found_ && (EndedEveryPass() || WithinLongerRepetition())) return NoLoop();
         return found_ ? LoopSearch{LoopOutcome::Found, best_} : NoLoop();
     }
 
@@ -162,11 +167,21 @@ private:
             ++forward;
         }
         FoundLoop loop{anchor - period - back, period, back + forward, timing};
-        StartWhereTheBodyIsSteady(loop);
-        const Judgement judgement = JudgeRepetition(log_, Repetition{loop.start, loop.period, loop.pairs, timing});
+        const Repetition repetition{loop.start, loop.period, loop.pairs, timing};
+        Judgement judgement;
+        if (comparison_ == Comparison::Bytes) {
+            judgement = JudgeByteRepetition(log_, repetition);
+        } else {
+            StartWhereTheBodyIsSteady(loop);
+            judgement = JudgeRepetition(log_, Repetition{loop.start, loop.period, loop.pairs, timing});
+        }
+        if (judgement.verdict == Verdict::EndsInSilence && loop.pairs >= loop.period) {
+            endedBody_ = std::min(endedBody_.value_or(UINT32_MAX), BodyTicks(loop));
+        }
         if (judgement.verdict != Verdict::Loop) {
             if (IsRepetition(loop, judgement) && (!refused_ || loop.pairs > refused_->pairs)) {
-                refused_ = Refused{loop.pairs, judgement, log_.MsAt(loop.start + loop.period) - log_.MsAt(loop.start)};
+                refused_ = Refused{loop.start, loop.period, loop.pairs, judgement,
+                                   log_.MsAt(loop.start + loop.period) - log_.MsAt(loop.start)};
             }
             return;
         }
@@ -193,6 +208,32 @@ private:
         }
     }
 
+    uint32_t BodyTicks(const FoundLoop& loop) const {
+        return writes_[loop.start + loop.period].ticks - writes_[loop.start].ticks;
+    }
+
+    // Whether the loop found repeats whole passes of a song found to have
+    // ended: played through some times, then silent. A body of two or three
+    // of its passes, cut where the repetition ends, is no loop either.
+    bool EndedEveryPass() const {
+        if (!endedBody_) return false;
+        const uint32_t body = BodyTicks(best_);
+        const uint32_t times = (body + *endedBody_ / 2) / *endedBody_;
+        if (times == 0) return false;
+        const uint64_t whole = uint64_t(times) * *endedBody_;
+        const uint64_t off = whole > body ? whole - body : body - whole;
+        return off <= uint64_t(times) * band_;
+    }
+
+    // Whether the loop found is a phrase played again within a longer
+    // repetition that is no loop (a pass the log does not complete, or one
+    // that other music breaks): the phrase is part of the song, not its loop.
+    bool WithinLongerRepetition() const {
+        if (!refused_ || refused_->pairs <= best_.pairs) return false;
+        return best_.start >= refused_->start &&
+               best_.start + best_.period + best_.pairs <= refused_->start + refused_->period + refused_->pairs;
+    }
+
     // Whether a refused run is worth telling the user of: the music repeated
     // for kMinimumBodyMs (a pass cut short by the end of the log, to the end),
     // not a few writes that happen to agree.
@@ -206,6 +247,8 @@ private:
     }
 
     struct Refused {
+        size_t start;
+        size_t period;
         size_t pairs;
         Judgement judgement;
         uint32_t bodyMs;
@@ -214,15 +257,18 @@ private:
     std::span<const SoundWrite> writes_;
     LogTimes log_;
     uint32_t band_;
+    Comparison comparison_;
     bool found_ = false;
     FoundLoop best_;
     std::optional<Refused> refused_;  // the longest repetition that is no loop
+    std::optional<uint32_t> endedBody_;  // ticks: the body of a song that played whole passes, then fell silent
 };
 
 }  // namespace
 
-LoopSearch FindLoop(std::span<const SoundWrite> writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock) {
-    return LoopSearcher(writes, endTicks, soundEndTicks, clock).Run();
+LoopSearch FindLoop(std::span<const SoundWrite> writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock,
+                    Comparison comparison) {
+    return LoopSearcher(writes, endTicks, soundEndTicks, clock, comparison).Run();
 }
 
 }  // namespace vemto

@@ -40,6 +40,12 @@ struct LoopSearch {
     uint32_t bodyMs = 0;  // PassIncomplete, Breaks: the body of the repetition
 };
 
+// How the writes of the table were decoded, and so which rules judge a repetition.
+enum class Comparison {
+    Heard,  // Hearing::Notes: JudgeRepetition, silence is what the chips play
+    Bytes,  // Hearing::Bytes: JudgeByteRepetition, silence is no write
+};
+
 // Finds the loop of a log: the repetition that the loop rules accept with the
 // most pairs (then the shortest period), extended back as far as the music
 // repeats. `endTicks` is the tick count at the end of the stream,
@@ -47,6 +53,8 @@ struct LoopSearch {
 // time per anchor and a constant number of anchors near the end of the log;
 // NotFound with its reason when no repetition is a loop, OutOfMemory when its
 // working table cannot be allocated.
-LoopSearch FindLoop(std::span<const SoundWrite> writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock);
+// With Comparison::Bytes, `soundEndTicks` is ByteMusicEndTicks.
+LoopSearch FindLoop(std::span<const SoundWrite> writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock,
+                    Comparison comparison = Comparison::Heard);
 
 }  // namespace vemto

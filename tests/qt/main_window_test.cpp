@@ -379,7 +379,7 @@ TEST_F(MainWindowTest, ThePictureIsTheLastFilesOrTheSelectedLinesFiles) {
     // flat.s98 repeats nothing: its picture has no moment to mark.
     EXPECT_EQ(ShownMoments(*window), none);
     EXPECT_EQ(window->PICTURE->Drawing().width, window->PICTURE->width());
-    const std::vector<int64_t> loop{2407, 14444};
+    const std::vector<int64_t> loop{2287, 14324};
     struct Case {
         int row;
         std::vector<int64_t> moments;

@@ -149,8 +149,9 @@ private:
 };
 
 // A short intro, then a 12-second body played twice: the automatic mode loops
-// it from 0:02.407 to 0:14.444, where the body begins (its SSG tones are never
-// given a level, so only its FM notes are heard).
+// it from 0:02.287 to 0:14.324, where its passes repeat byte for byte. Its SSG
+// tones are never given a level, so only its FM notes are heard, from 0:02.407
+// on; the SSG writes 120 ms before repeat too, and the seam is where the bytes repeat.
 inline std::vector<uint8_t> TwoPassSong() {
     LoopLog log;
     const Section body = MusicSection(2, 100);

@@ -282,7 +282,7 @@ TEST_F(Win32WindowTest, ThePictureIsTheLastFilesOrTheSelectedLinesFiles) {
     // hint | song.s98, loop found, result | flat.s98, reason, result
     ASSERT_EQ(Items(form->LIST).size(), 7u);
     EXPECT_EQ(ShownMoments(*form), none);  // flat.s98 repeats nothing: no moment to mark
-    const std::vector<int64_t> loop{2407, 14444};
+    const std::vector<int64_t> loop{2287, 14324};
     struct Case {
         int row;
         std::vector<int64_t> moments;

@@ -1,0 +1,35 @@
+#pragma once
+// Which loop a log has. The passes are compared by their bytes first: where a
+// log repeats byte for byte (timer writes aside), that is the seam a ripper
+// cuts at, every write in place. What the chips play (the chip models) decides
+// where the bytes disagree, says where the music ended, and refuses a byte
+// loop that lies in the silence after it.
+
+#include <span>
+
+#include "engine/automatic/loop_finder.h"
+#include "engine/formats/tick_clock.h"
+#include "engine/writes/channel_timeline.h"
+#include "engine/writes/sound_writes.h"
+
+namespace vemto {
+
+// A log decoded both ways, by one walk each.
+struct HeardAndBytes {
+    const SoundWriteTable& heard;  // Hearing::Notes
+    const SoundWriteTable& bytes;  // Hearing::Bytes
+    const ChannelTimeline& sound;  // what the channels play, told by the walk that filled `heard`
+};
+
+struct LogLoop {
+    LoopSearch search;                  // Found: its loop indexes `writes`
+    std::span<const SoundWrite> writes;  // the table the loop was found in
+    bool byBytes = false;               // the passes repeat byte for byte from the loop's start
+};
+
+// Finds the loop of a log decoded both ways (see above); NotFound with the
+// reason the chips' hearing gives, OutOfMemory when a working table cannot be
+// allocated.
+LogLoop FindLogLoop(const HeardAndBytes& log, TickClock clock);
+
+}  // namespace vemto

@@ -1,0 +1,49 @@
+#pragma once
+// What every followed channel plays over a whole log, kept as the decoding
+// tells it, so that the sound at any point can be asked afterwards: the
+// seam of a loop must sound the same at its start and at its cut.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/writes/sound_writes.h"
+
+namespace vemto {
+
+class ChannelTimeline final : public HeardListener {
+public:
+    void Restart() override { changes_.clear(); }
+    void Heard(const HeardChange& change) override;
+    void Written(uint8_t, uint8_t, Chip, uint32_t) override {}
+    void Ended(uint32_t) override {}
+
+    // Whether every channel sounds the same just before the writes at file
+    // offsets `first` and `second` (silent channels alike whatever their
+    // instrument); false when the changes could not all be kept.
+    bool SoundsAlike(uint32_t first, uint32_t second) const;
+
+private:
+    struct Change {
+        uint32_t offset;
+        uint16_t channel;  // instance and channel
+        ChannelSound sound;
+    };
+    std::vector<Change> changes_;
+    bool complete_ = true;
+};
+
+// Tells two listeners what one walk hears; either may be null.
+class BothListeners final : public HeardListener {
+public:
+    BothListeners(HeardListener* a, HeardListener* b) : a_(a), b_(b) {}
+    void Restart() override;
+    void Heard(const HeardChange& change) override;
+    void Written(uint8_t source, uint8_t instance, Chip chip, uint32_t ticks) override;
+    void Ended(uint32_t ticks) override;
+
+private:
+    HeardListener* a_;
+    HeardListener* b_;
+};
+
+}  // namespace vemto
