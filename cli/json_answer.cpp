@@ -13,9 +13,10 @@ using Json = nlohmann::ordered_json;
 
 double Seconds(uint32_t ms) { return ms / 1000.0; }
 
-// A point of the loop found: its time, in the file's own units, and its write's offset.
-Json Point(uint32_t ms, uint32_t ticks, uint32_t offset) {
-    return Json{{"seconds", Seconds(ms)}, {"ticks", ticks}, {"offset", offset}};
+// A point of the loop found: its time in seconds and in the file's own units,
+// under the key that names them ("ticks", "samples"), and its write's offset.
+Json Point(uint32_t ms, const char* units, uint32_t count, uint32_t offset) {
+    return Json{{"seconds", Seconds(ms)}, {units, count}, {"offset", offset}};
 }
 
 void AddReason(Json& answer, const ReasonWords& reason) {
@@ -43,14 +44,17 @@ void AddOutcomeReason(Json& answer, const JobOutcome& outcome, const AutoLoopOut
 }
 
 void AddLoop(Json& answer, const AutoLoopOutcome& automatic) {
-    answer["format"] = automatic.format == LogFormat::Vgm ? "vgm" : "s98";
-    answer["units"] = automatic.format == LogFormat::Vgm ? "samples" : "ticks";
+    const bool vgm = automatic.format == LogFormat::Vgm;
+    const char* units = vgm ? "samples" : "ticks";
+    answer["format"] = vgm ? "vgm" : "s98";
+    answer["units"] = units;
     if (!automatic.loop) return;
     const LoopPoints& loop = *automatic.loop;
+    // LoopPoints keeps VGM samples in its tick fields; the answer names them as they are.
     answer["loop"] = Json{
-        {"start", Point(loop.startMs, loop.startTicks, loop.startOffset)},
-        {"end", Point(loop.cutMs, loop.cutTicks, loop.cutOffset)},
-        {"body", Json{{"seconds", Seconds(loop.cutMs - loop.startMs)}, {"ticks", loop.cutTicks - loop.startTicks}}},
+        {"start", Point(loop.startMs, units, loop.startTicks, loop.startOffset)},
+        {"end", Point(loop.cutMs, units, loop.cutTicks, loop.cutOffset)},
+        {"body", Json{{"seconds", Seconds(loop.cutMs - loop.startMs)}, {units, loop.cutTicks - loop.startTicks}}},
     };
 }
 

@@ -1,6 +1,11 @@
 // vemto --json: one JSON object per file, a line each, parsed back for every
-// kind of outcome.
+// kind of outcome. With VEMTO_JSON_ANSWERS naming a file, every answer these
+// tests get is also appended to it, a line each, for the schema check
+// (answer_schema_check.py) to validate.
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -11,9 +16,11 @@
 
 #include "cli/json_answer.h"
 #include "cli/vemto_command.h"
+#include "tests/support/gzip.h"
 #include "tests/support/loop_log.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/test_support.h"
+#include "tests/support/vgm_from_s98.h"
 
 namespace vemto {
 namespace {
@@ -30,12 +37,21 @@ struct JsonRun {
     std::string err;
 };
 
+// Parses one answer line, and keeps it for the schema check when asked to.
+// The tests run in parallel processes: each line goes in one appending write.
+json Answered(const std::string& line) {
+    if (const char* keep = std::getenv("VEMTO_JSON_ANSWERS"); keep != nullptr && *keep != '\0') {
+        std::ofstream(keep, std::ios::binary | std::ios::app) << line + "\n" << std::flush;
+    }
+    return json::parse(line);
+}
+
 JsonRun VemtoJson(std::vector<std::string> args) {
     args.insert(args.begin(), "--json");
     std::ostringstream out, err;
     JsonRun run{RunVemto(args, out, err), {}, err.str()};
     std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);) run.answers.push_back(json::parse(line));
+    for (std::string line; std::getline(lines, line);) run.answers.push_back(Answered(line));
     return run;
 }
 
@@ -46,7 +62,13 @@ TEST(VemtoJson, EveryOutcomeOfEitherSearchParsesBack) {
     const std::string flat = (dir / "flat.s98").string();
     const std::string bad = (dir / "bad.s98").string();
     const std::string blocked = (dir / "blocked.s98").string();
+    const std::string text = (dir / "text.s98").string();
+    const std::string opm = (dir / "opm.s98").string();
+    const std::string odd = (dir / "odd.s98").string();
     WriteBytes(song, RepeatingSong(S98Builder::Version3({4})).Bytes());
+    WriteBytes(text, {'h', 'e', 'l', 'l', 'o'});
+    WriteBytes(opm, RepeatingSong(S98Builder::Version3({5})).Bytes());
+    WriteBytes(odd, S98Builder::Version1().Raw({0x1A}).Write(0, 0xA0, 1).Wait(100).End().Bytes());
     WriteBytes(two, testing::TwoPassSong());
     WriteBytes(blocked, testing::TwoPassSong());
     std::filesystem::create_directory(blocked + ".loop.s98");  // no file can take that name
@@ -70,6 +92,10 @@ TEST(VemtoJson, EveryOutcomeOfEitherSearchParsesBack) {
         {{"-s9", "-c9", song}, "refused", "wrong_channel", 1},
         {{"-o", song}, "refused", "no_search_times", 1},
         {{"-s99", song}, "refused", "bad_search_time", 1},
+        {{"-s9", text}, "refused", "not_s98", 1},
+        {{"-a", text}, "refused", "not_s98", 1},
+        {{"-s9", opm}, "refused", "wrong_device", 1},
+        {{"-a", odd}, "no_loop", "no_repetition", 0},
     };
     for (const Case& c : cases) {
         const std::string what = c.args[0] + " " + c.args.back();
@@ -118,6 +144,73 @@ TEST(VemtoJson, EveryOutcomeOfEitherSearchParsesBack) {
                   candidate["end"]["seconds"].get<double>() - candidate["start"]["seconds"].get<double>());
     }
     EXPECT_EQ(VemtoJson({"-s1", song}).answers.at(0)["count"], 0);
+    // An unknown command byte is counted; a file without one has no count.
+    EXPECT_EQ(VemtoJson({"-a", odd}).answers.at(0)["unknown_commands"], 1);
+    EXPECT_FALSE(none.contains("unknown_commands"));
+}
+
+// A VGM answer names its units "samples" and gives the loop's points under
+// that key: 1/44100 s from the start of the stream, never under "ticks".
+TEST(VemtoJson, AVgmLoopIsCountedInSamples) {
+    TempDir dir;
+    const std::vector<uint8_t> s98 = testing::TwoPassSong();
+    const std::vector<uint8_t> vgm = testing::VgmFromS98(s98);
+    const std::vector<uint8_t> gz = testing::Gzip(vgm);
+    const std::string s98Path = (dir / "two.s98").string();
+    const std::string vgmPath = (dir / "two.vgm").string();
+    const std::string vgzPath = (dir / "two.vgz").string();
+    const std::string blocked = (dir / "blocked.vgm").string();
+    const std::string flat = (dir / "flat.vgm").string();
+    const std::string notVgm = (dir / "s98.vgz").string();
+    const std::string broken = (dir / "broken.vgz").string();
+    WriteBytes(s98Path, s98);
+    WriteBytes(vgmPath, vgm);
+    WriteBytes(vgzPath, gz);
+    WriteBytes(blocked, vgm);
+    std::filesystem::create_directory(blocked + ".loop.vgm");
+    WriteBytes(flat, testing::VgmFromS98(S98Builder::Version1().Write(0, 0xA0, 1).Wait(100).End().Bytes()));
+    WriteBytes(notVgm, testing::Gzip(s98));
+    WriteBytes(broken, std::vector<uint8_t>(gz.begin(), gz.begin() + std::ptrdiff_t(gz.size() / 2)));
+
+    // The S98 answer's ticks, in samples: where the same writes stand in the VGM.
+    const json ticks = VemtoJson({"-a", s98Path}).answers.at(0)["loop"];
+    const double secondsPerTick = double(testing::GetU32(s98, 0x04) == 0 ? 10 : testing::GetU32(s98, 0x04)) /
+                                  double(testing::GetU32(s98, 0x08) == 0 ? 1000 : testing::GetU32(s98, 0x08));
+    const auto samplesAt = [&](const char* point) {
+        return std::llround(ticks[point]["ticks"].get<double>() * secondsPerTick * 44100.0);
+    };
+
+    struct Case {
+        std::string path;
+        const char* outcome;
+        const char* reason;  // its code, or "" for none
+    };
+    const Case cases[] = {
+        {vgmPath, "loop_written", ""},           {vgzPath, "loop_written", ""},
+        {blocked, "cannot_write", "cannot_write"}, {flat, "no_loop", "no_repetition"},
+        {notVgm, "refused", "not_vgm"},           {broken, "refused", "broken_gzip"},
+    };
+    for (const Case& c : cases) {
+        const json answer = VemtoJson({"-a", c.path}).answers.at(0);
+        EXPECT_EQ(answer["outcome"], c.outcome) << c.path;
+        EXPECT_EQ(answer.value(json::json_pointer("/reason/code"), ""), c.reason) << c.path;
+        EXPECT_EQ(answer["format"], "vgm") << c.path;
+        EXPECT_EQ(answer["units"], "samples") << c.path;
+        if (!answer.contains("loop")) continue;
+        const json& loop = answer["loop"];
+        for (const char* point : {"start", "end"}) {
+            EXPECT_FALSE(loop[point].contains("ticks")) << c.path << " " << point;
+            EXPECT_EQ(loop[point]["samples"].get<int64_t>(), samplesAt(point)) << c.path << " " << point;
+            // Its seconds are the same count at 44 100 a second, to the millisecond.
+            EXPECT_NEAR(loop[point]["seconds"].get<double>(), loop[point]["samples"].get<double>() / 44100.0,
+                        0.001)
+                << c.path << " " << point;
+        }
+        EXPECT_FALSE(loop["body"].contains("ticks")) << c.path;
+        EXPECT_EQ(loop["body"]["samples"].get<int64_t>(),
+                  loop["end"]["samples"].get<int64_t>() - loop["start"]["samples"].get<int64_t>())
+            << c.path;
+    }
 }
 
 TEST(VemtoJson, OneLineAFileAndUsageErrorsAsBefore) {
@@ -168,7 +261,7 @@ TEST(VemtoJson, ThePictureIsListedAmongTheOutputs) {
 // The outcomes no small input makes: out of memory, a loop file that failed its check.
 TEST(JsonAnswer, OutOfMemoryAndAFailedCheck) {
     JsonAnswer answer;
-    const json memory = json::parse(answer.Finish(u"a.s98", OutOfMemoryOutcome(), nullptr));
+    const json memory = Answered(answer.Finish(u"a.s98", OutOfMemoryOutcome(), nullptr));
     EXPECT_EQ(memory["outcome"], "out_of_memory");
     EXPECT_EQ(memory["reason"]["code"], "out_of_memory");
     EXPECT_EQ(memory["reason"]["text"], "メモリが確保できませんでした");
@@ -177,14 +270,21 @@ TEST(JsonAnswer, OutOfMemoryAndAFailedCheck) {
     failed.format = LogFormat::Vgm;
     failed.file = u"a.vgm.loop.vgm";
     failed.loop = LoopPoints{44100, 441000, 1000, 10000, 0x100, 0x2000};
-    const json check = json::parse(answer.Finish(u"a.vgm", failed, &failed));
+    const json check = Answered(answer.Finish(u"a.vgm", failed, &failed));
     EXPECT_EQ(check["outcome"], "check_failed");
     EXPECT_EQ(check["reason"]["text"], "出力したファイルの検査に通らなかったため出力しませんでした:a.vgm.loop.vgm");
     EXPECT_EQ(check["units"], "samples");
-    EXPECT_EQ(check["loop"]["start"]["ticks"], 44100);
+    EXPECT_EQ(check["loop"]["start"], json({{"seconds", 1.0}, {"samples", 44100}, {"offset", 0x100}}));
     EXPECT_EQ(check["loop"]["end"]["offset"], 0x2000);
-    EXPECT_EQ(check["loop"]["body"]["seconds"], 9.0);
+    EXPECT_EQ(check["loop"]["body"], json({{"seconds", 9.0}, {"samples", 396900}}));
     EXPECT_EQ(check["outputs"], json::array());
+    // The automatic mode out of memory: the format as far as it was told, no loop.
+    AutoLoopOutcome automatic;
+    static_cast<JobOutcome&>(automatic) = OutOfMemoryOutcome();
+    const json memoryAuto = Answered(answer.Finish(u"b.s98", automatic, &automatic));
+    EXPECT_EQ(memoryAuto["outcome"], "out_of_memory");
+    EXPECT_EQ(memoryAuto["units"], "ticks");
+    EXPECT_FALSE(memoryAuto.contains("loop"));
 }
 
 }  // namespace

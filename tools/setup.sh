@@ -12,6 +12,8 @@ packages=(
   zlib1g-dev libz-mingw-w64-dev
   # the vemto command's JSON answers (header-only, also for the Windows builds)
   nlohmann-json3-dev
+  # the test that validates those answers against docs/answer.schema.json
+  python3-jsonschema
   # the Qt window, its Japanese font, and the headless desktop its tests use
   qt6-base-dev fonts-ipafont-gothic xvfb x11-utils python3 python3-xlib
   # fuzzing
