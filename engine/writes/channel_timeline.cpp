@@ -20,8 +20,8 @@ bool ChannelTimeline::SoundsAlike(uint32_t first, uint32_t second) const {
     std::map<uint16_t, ChannelSound> atFirst;
     std::map<uint16_t, ChannelSound> atSecond;
     for (const Change& change : changes_) {
-        if (change.offset < first) atFirst[change.channel] = change.sound;
-        if (change.offset < second) atSecond[change.channel] = change.sound;
+        if (change.offset <= first) atFirst[change.channel] = change.sound;
+        if (change.offset <= second) atSecond[change.channel] = change.sound;
     }
     const auto soundOf = [](const std::map<uint16_t, ChannelSound>& at, uint16_t channel) {
         const auto found = at.find(channel);

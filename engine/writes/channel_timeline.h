@@ -17,9 +17,11 @@ public:
     void Written(uint8_t, uint8_t, Chip, uint32_t) override {}
     void Ended(uint32_t) override {}
 
-    // Whether every channel sounds the same just before the writes at file
-    // offsets `first` and `second` (silent channels alike whatever their
-    // instrument); false when the changes could not all be kept.
+    // Whether every channel sounds the same once the moments that begin at
+    // file offsets `first` and `second` have been played (silent channels
+    // alike whatever their instrument): a note the loop's first moment strikes
+    // replaces the one that sounded before it, and a note held across the seam
+    // must be the same at both. False when the changes could not all be kept.
     bool SoundsAlike(uint32_t first, uint32_t second) const;
 
 private:
