@@ -1,6 +1,7 @@
 #include "engine/automatic/loop_acceptance.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vemto {
 
@@ -48,6 +49,20 @@ bool StillnessIsARest(const LogTimes& log, size_t period) {
     const size_t counterpart = last - period;
     const uint32_t restMs = log.MsAt(counterpart + 1) - log.MsAt(counterpart);
     return uint64_t(restMs) + kTimingBandMs >= log.StillFor();
+}
+
+// The body of a repetition in ms, with its start in `judgement`; nothing for
+// one that does not fit the log or is shorter than kMinimumBodyMs (TooShort).
+std::optional<uint32_t> BodyMsOf(const LogTimes& log, const Repetition& repetition, Judgement& judgement) {
+    const size_t start = repetition.start;
+    const size_t period = repetition.period;
+    if (repetition.pairs == 0 || period == 0 || start + period + repetition.pairs > log.Writes().size()) {
+        return std::nullopt;
+    }
+    judgement.fromMs = log.MsAt(start);
+    const uint32_t bodyMs = log.MsAt(start + period) - judgement.fromMs;
+    if (bodyMs < kMinimumBodyMs) return std::nullopt;
+    return bodyMs;
 }
 
 }  // namespace
@@ -113,15 +128,12 @@ EndingOf DescribeEnding(const LogTimes& log, const Repetition& repetition) {
 }
 
 Judgement JudgeRepetition(const LogTimes& log, const Repetition& repetition) {
-    const std::span<const SoundWrite> writes = log.Writes();
-    const size_t n = writes.size();
     const size_t start = repetition.start;
     const size_t period = repetition.period;
     Judgement judgement{Verdict::TooShort, 0, 0};
-    if (repetition.pairs == 0 || period == 0 || start + period + repetition.pairs > n) return judgement;
-    judgement.fromMs = log.MsAt(start);
-    const uint32_t bodyMs = log.MsAt(start + period) - judgement.fromMs;
-    if (bodyMs < kMinimumBodyMs) return judgement;
+    const std::optional<uint32_t> body = BodyMsOf(log, repetition, judgement);
+    if (!body) return judgement;
+    const uint32_t bodyMs = *body;
 
     const EndingOf ending = DescribeEnding(log, repetition);
     const auto breaks = [&] {
@@ -173,20 +185,15 @@ Judgement JudgeRepetition(const LogTimes& log, const Repetition& repetition) {
     return verdict(CoversEnough(coveredMs, bodyMs) ? Verdict::Loop : Verdict::PassIncomplete);
 }
 
-}  // namespace vemto
-
-namespace vemto {
-
 Judgement JudgeByteRepetition(const LogTimes& log, const Repetition& repetition) {
     const std::span<const SoundWrite> writes = log.Writes();
     const size_t n = writes.size();
     const size_t start = repetition.start;
     const size_t period = repetition.period;
     Judgement judgement{Verdict::TooShort, 0, 0};
-    if (repetition.pairs == 0 || period == 0 || start + period + repetition.pairs > n) return judgement;
-    judgement.fromMs = log.MsAt(start);
-    const uint32_t bodyMs = log.MsAt(start + period) - judgement.fromMs;
-    if (bodyMs < kMinimumBodyMs) return judgement;
+    const std::optional<uint32_t> body = BodyMsOf(log, repetition, judgement);
+    if (!body) return judgement;
+    const uint32_t bodyMs = *body;
     const auto verdict = [&](Verdict v, uint32_t breakMs = 0) {
         judgement.verdict = v;
         judgement.breakMs = breakMs;
