@@ -83,15 +83,15 @@ AutoLoopOutcome FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputP
     if (rows != nullptr) picture.emplace(TickClock(1, kVgmSampleRate), std::span<const Chip>());
     ChannelTimeline timeline;
     BothListeners listeners(picture ? &*picture : nullptr, &timeline);
-    std::optional<SoundWriteTable> sound = DecodeVgmSoundWrites(bytes, *layout, &events, Hearing::Notes, &listeners);
+    SoundWriteTable written;
+    std::optional<SoundWriteTable> sound =
+        DecodeVgmSoundWrites(bytes, *layout, &events, Hearing::Notes, &listeners, &written);
     if (!sound) return Outcome(OutOfMemoryOutcome(), LogFormat::Vgm);
-    std::optional<SoundWriteTable> written = DecodeVgmSoundWrites(bytes, *layout, nullptr, Hearing::Bytes);
-    if (!written) return Outcome(OutOfMemoryOutcome(), LogFormat::Vgm);
     if (picture) *rows = picture->Take();
     const TickClock clock(1, kVgmSampleRate);
     const VgmLoopFileCheck check(bytes, *layout);
     const AutoLoopOutcome result = FindAndWriteLoop(
-        HeardAndBytes{*sound, *written, timeline}, clock, LogFormat::Vgm, outputBase, u".loop.vgm", events,
+        HeardAndBytes{*sound, written, timeline}, clock, LogFormat::Vgm, outputBase, u".loop.vgm", events,
         [&](std::u16string_view name, const LoopCut& cut, uint32_t loopSamples, uint32_t samplesAtCut) {
             return WriteChecked(
                 [&](const ContentCheck& content) {
@@ -113,16 +113,14 @@ AutoLoopOutcome FindS98Loop(LoadedS98& loaded, std::u16string_view inputPath, st
     if (rows != nullptr) picture.emplace(clock, chips);
     ChannelTimeline timeline;
     BothListeners listeners(picture ? &*picture : nullptr, &timeline);
-    std::optional<SoundWriteTable> sound =
-        DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, clock, &events, Hearing::Notes, &listeners);
+    SoundWriteTable written;
+    std::optional<SoundWriteTable> sound = DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, clock,
+                                                             &events, Hearing::Notes, &listeners, &written);
     if (!sound) return Outcome(OutOfMemoryOutcome(), LogFormat::S98);
-    std::optional<SoundWriteTable> written =
-        DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, clock, nullptr, Hearing::Bytes);
-    if (!written) return Outcome(OutOfMemoryOutcome(), LogFormat::S98);
     if (picture) *rows = picture->Take();
     const S98LoopFileCheck check(loaded.image.bytes, chips.size());
     const AutoLoopOutcome result = FindAndWriteLoop(
-        HeardAndBytes{*sound, *written, timeline}, clock, LogFormat::S98, outputBase, u".loop.s98", events,
+        HeardAndBytes{*sound, written, timeline}, clock, LogFormat::S98, outputBase, u".loop.s98", events,
         [&](std::u16string_view name, const LoopCut& cut, uint32_t, uint32_t) {
             return WriteChecked(
                 [&](const ContentCheck& content) {

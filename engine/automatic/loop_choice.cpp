@@ -1,6 +1,7 @@
 #include "engine/automatic/loop_choice.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vemto {
 namespace {
@@ -33,25 +34,49 @@ bool SeamCorresponds(const LogLoop& heard, const LogLoop& bytes, const ChannelTi
     return sound.SoundsAlike(startOffset, cutOffset);
 }
 
+// The byte loop moved back to where the notes start repeating at the same
+// distance, when that is more than kByteSeamLeewayMs earlier and the seam
+// there corresponds; only the heard table's pairs before the byte loop are
+// compared, as the bytes already agree from it on.
+std::optional<LogLoop> HeardEarlier(const LogLoop& bytes, std::span<const SoundWrite> heard, TickClock clock,
+                                    const ChannelTimeline& sound) {
+    const FoundLoop& b = bytes.search.loop;
+    const size_t later = WriteAt(heard, bytes.writes[b.start + b.period].offset);
+    const size_t earlier = WriteAt(heard, bytes.writes[b.start].offset);
+    if (later >= heard.size() || earlier >= later) return std::nullopt;
+    const PassTiming timing = TimingOfRuns(heard, earlier, later, TimingBandTicks(clock));
+    size_t back = 0;
+    while (back < earlier && Agree(heard, earlier - 1 - back, later - 1 - back, timing)) ++back;
+    const size_t start = earlier - back;
+    const uint32_t byteStart = bytes.writes[b.start].ticks;
+    if (heard[start].ticks >= byteStart || byteStart - heard[start].ticks <= clock.TicksWithin(kByteSeamLeewayMs)) {
+        return std::nullopt;
+    }
+    size_t forward = 0;
+    while (later + forward < heard.size() && Agree(heard, earlier + forward, later + forward, timing)) ++forward;
+    const LogLoop moved{LoopSearch{LoopOutcome::Found, FoundLoop{start, later - earlier, back + forward, timing}},
+                        heard, false};
+    if (!SeamCorresponds(moved, bytes, sound)) return std::nullopt;
+    return moved;
+}
+
 }  // namespace
 
 LogLoop FindLogLoop(const HeardAndBytes& log, TickClock clock) {
     const SoundWriteTable& heardTable = log.heard;
     const SoundWriteTable& byteTable = log.bytes;
-    const LogLoop heard{FindLoop(heardTable.Writes(), heardTable.endTicks, heardTable.soundEndTicks, clock),
-                        heardTable.Writes(), false};
-    if (heard.search.outcome == LoopOutcome::OutOfMemory) return heard;
     const LogLoop bytes{FindLoop(byteTable.Writes(), byteTable.endTicks,
-                                 ByteMusicEndTicks(byteTable.Writes(), byteTable.endTicks, clock), clock, Comparison::Bytes),
+                                 ByteMusicEndTicks(byteTable.Writes(), byteTable.endTicks, clock), clock,
+                                 Comparison::Bytes),
                         byteTable.Writes(), true};
     if (bytes.search.outcome == LoopOutcome::OutOfMemory) return bytes;
-    if (bytes.search.outcome != LoopOutcome::Found) return heard;
     // A loop of what the driver writes after the music ended is no loop.
-    if (StartTicks(bytes) >= heardTable.soundEndTicks) return heard;
-    if (heard.search.outcome != LoopOutcome::Found) return bytes;
-    const uint32_t leeway = clock.TicksWithin(kByteSeamLeewayMs);
-    if (StartTicks(bytes) - StartTicks(heard) <= leeway || StartTicks(bytes) < StartTicks(heard)) return bytes;
-    return SeamCorresponds(heard, bytes, log.sound) ? heard : bytes;
+    if (bytes.search.outcome == LoopOutcome::Found && StartTicks(bytes) < heardTable.soundEndTicks) {
+        if (std::optional<LogLoop> earlier = HeardEarlier(bytes, heardTable.Writes(), clock, log.sound)) return *earlier;
+        return bytes;
+    }
+    return LogLoop{FindLoop(heardTable.Writes(), heardTable.endTicks, heardTable.soundEndTicks, clock),
+                   heardTable.Writes(), false};
 }
 
 }  // namespace vemto

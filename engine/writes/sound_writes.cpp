@@ -91,6 +91,15 @@ struct Collector {
     std::span<SoundWrite> writes;  // empty when only counting
     UnknownCommandReport* unknown = nullptr;
     size_t count = 0;
+    // Every write by its bytes beside the heard table, in the same walk: the
+    // table of Hearing::Bytes (only when `bytesWanted`).
+    bool bytesWanted = false;
+    std::span<SoundWrite> bytes;
+    size_t byteCount = 0;
+    void AddByteWrite(size_t at, uint64_t symbol) {
+        if (byteCount < bytes.size()) bytes[byteCount] = SoundWrite{uint32_t(at), ticks, symbol};
+        ++byteCount;
+    }
     uint32_t ticks = 0;
     uint32_t lastTicks = 0;  // of the last entry
     TimerFilter filter;
@@ -139,21 +148,25 @@ struct Collector {
             if (!music) return;
             kept = *music;
         }
+        const bool level = (kind & RegisterKinds::kLevel) != 0 ||
+                           ((kind & RegisterKinds::kLevelByData) != 0 && IsLevelWrite(chip, port, reg, data));
+        const uint64_t symbol = ChipWriteSymbol(source, port, reg, kept) | (level ? kLevelWrite : 0);
+        if (bytesWanted) AddByteWrite(at, symbol);
         if (hearing == Hearing::Notes) {
             Advance();
             if ((kind & RegisterKinds::kModelled) != 0 && tracker.Write(uint32_t(at), ticks, instance, chip, port, reg, kept)) {
                 return;
             }
         }
-        const bool level = (kind & RegisterKinds::kLevel) != 0 ||
-                           ((kind & RegisterKinds::kLevelByData) != 0 && IsLevelWrite(chip, port, reg, data));
-        AddBytes(at, ChipWriteSymbol(source, port, reg, kept) | (level ? kLevelWrite : 0));
+        AddBytes(at, symbol);
         if (listener != nullptr) listener->Written(source, instance, chip, ticks);
     }
-    void OnCommand(size_t at, std::span<const uint8_t> bytes) {
+    void OnCommand(size_t at, std::span<const uint8_t> command) {
+        const uint64_t symbol = CommandSymbol(command);
+        if (bytesWanted) AddByteWrite(at, symbol);
         if (hearing == Hearing::Notes) Advance();
-        AddBytes(at, CommandSymbol(bytes));
-        if (listener != nullptr) listener->Written(bytes[0], kOtherCommand, Chip::Unknown, ticks);
+        AddBytes(at, symbol);
+        if (listener != nullptr) listener->Written(command[0], kOtherCommand, Chip::Unknown, ticks);
     }
     HeardListener* listener = nullptr;
     void OnWait(uint32_t n) { ticks += n; }
@@ -203,22 +216,34 @@ struct VgmCollector {
 // One walk into room for every write the stream can hold (`perWrite` bytes the
 // shortest); only what is filled is touched. Where that cannot be had, or a
 // write changed several channels at once so that the table is too short, the
-// walk is done again into a table of the counted size.
+// walk is done again into tables of the counted sizes. With `bytesTable`, the
+// same walk fills it with every write by its bytes.
 template <class Walk>
 std::optional<SoundWriteTable> Decode(size_t streamBytes, size_t perWrite, TickClock clock, Hearing hearing,
-                                      JobEvents* unknownCommands, HeardListener* listener, Walk&& walk) {
+                                      JobEvents* unknownCommands, HeardListener* listener, SoundWriteTable* bytesTable,
+                                      Walk&& walk) {
     std::optional<UnknownCommandReport> unknown;
     if (unknownCommands != nullptr) unknown.emplace(*unknownCommands);
     SoundWriteTable table;
+    SoundWriteTable bytes;
+    const bool bytesWanted = bytesTable != nullptr;
     std::optional<size_t> counted;
-    if (!table.writes.Allocate(streamBytes / perWrite)) {
+    std::optional<size_t> countedBytes;
+    if (!table.writes.Allocate(streamBytes / perWrite) ||
+        (bytesWanted && !bytes.writes.Allocate(streamBytes / perWrite))) {
         Collector counting({}, unknown ? &*unknown : nullptr, clock, hearing);
+        counting.bytesWanted = bytesWanted;
         walk(counting);
         counting.Finish();
         counted = counting.count;
+        countedBytes = counting.byteCount;
     }
     for (;;) {
         if (counted && !table.writes.Allocate(*counted)) {
+            if (unknown) unknown->Finish();
+            return std::nullopt;
+        }
+        if (bytesWanted && countedBytes && !bytes.writes.Allocate(*countedBytes)) {
             if (unknown) unknown->Finish();
             return std::nullopt;
         }
@@ -226,17 +251,26 @@ std::optional<SoundWriteTable> Decode(size_t streamBytes, size_t perWrite, TickC
         const bool first = !counted;
         Collector filling(table.writes.Span(), first && unknown ? &*unknown : nullptr, clock, hearing);
         filling.listener = listener;
+        filling.bytesWanted = bytesWanted;
+        filling.bytes = bytes.writes.Span();
         if (listener != nullptr) listener->Restart();
         walk(filling);
         table.soundEndTicks = filling.Finish();
         table.endTicks = filling.ticks;
-        if (filling.count <= table.writes.Count()) {
+        if (filling.count <= table.writes.Count() && filling.byteCount <= bytes.writes.Count()) {
             table.count = filling.count;
+            bytes.count = filling.byteCount;
             break;
         }
         counted = filling.count;
+        countedBytes = filling.byteCount;
     }
     if (unknown) unknown->Finish();
+    if (bytesWanted) {
+        bytes.endTicks = table.endTicks;
+        bytes.soundEndTicks = table.soundEndTicks;
+        *bytesTable = std::move(bytes);
+    }
     return table;
 }
 
@@ -253,10 +287,12 @@ std::optional<uint8_t> TimerFilter::Keep(uint8_t source, Chip chip, uint8_t port
 
 std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
                                                  std::span<const Chip> chips, TickClock clock,
-                                                 JobEvents* unknownCommands, Hearing hearing, HeardListener* listener) {
+                                                 JobEvents* unknownCommands, Hearing hearing, HeardListener* listener,
+                                                 SoundWriteTable* bytesTable) {
     const size_t start = std::min<size_t>(dumpOffset, bytes.size());
     const uint8_t writeCommands = uint8_t(std::min(chips.size(), kMaxS98Devices) * 2);
-    return Decode(bytes.size() - start, 3, clock, hearing, unknownCommands, listener, [&](Collector& collector) {
+    return Decode(bytes.size() - start, 3, clock, hearing, unknownCommands, listener, bytesTable,
+                  [&](Collector& collector) {
         S98Collector s98{collector, chips};
         WalkCommandStream(bytes, start, s98, writeCommands);
     });
@@ -264,10 +300,10 @@ std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes,
 
 std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout,
                                                     JobEvents* unknownCommands, Hearing hearing,
-                                                    HeardListener* listener) {
+                                                    HeardListener* listener, SoundWriteTable* bytesTable) {
     // The shortest write is two bytes (0x50 dd); a 0x8n DAC write is one byte.
     return Decode(bytes.size() - std::min<size_t>(layout.dataStart, bytes.size()), 1, TickClock(1, kVgmSampleRate),
-                  hearing, unknownCommands, listener, [&](Collector& collector) {
+                  hearing, unknownCommands, listener, bytesTable, [&](Collector& collector) {
                       VgmCollector vgm{collector};
                       WalkVgmStream(bytes, layout, vgm);
                   });

@@ -112,15 +112,19 @@ public:
 // compared by, in stream order; command byte device × 2 + port writes to
 // `chips`, and `clock` is the file's tick. With `unknownCommands`, unknown
 // command bytes are reported there as the ordinary search reports them. Nothing when
-// the table cannot be allocated.
+// the table cannot be allocated. With `bytesTable`, the same walk also fills
+// it with the table Hearing::Bytes would give (nothing of either when either
+// cannot be allocated).
 std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
                                                  std::span<const Chip> chips, TickClock clock,
                                                  JobEvents* unknownCommands, Hearing hearing = Hearing::Notes,
-                                                 HeardListener* listener = nullptr);
+                                                 HeardListener* listener = nullptr,
+                                                 SoundWriteTable* bytesTable = nullptr);
 
 // The same for a VGM stream; ticks are samples.
 std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout,
                                                     JobEvents* unknownCommands, Hearing hearing = Hearing::Notes,
-                                                    HeardListener* listener = nullptr);
+                                                    HeardListener* listener = nullptr,
+                                                    SoundWriteTable* bytesTable = nullptr);
 
 }  // namespace vemto
