@@ -15,13 +15,16 @@
 #include "engine/automatic/loop_finder.h"
 #include "engine/formats/s98.h"
 #include "engine/writes/sound_writes.h"
+#include "tests/support/automatic_answer.h"
 #include "tests/support/driver_log.h"
 #include "tests/support/test_support.h"
 
 namespace vemto {
 namespace {
 
+using testing::AutomaticAnswer;
 using testing::DriverLogger;
+using testing::FindAutomaticLoop;
 using testing::DriverMusic;
 using testing::DriverWrite;
 using testing::GetU32;
@@ -38,25 +41,6 @@ using testing::Together;
 constexpr uint32_t kPsg = uint32_t(S98DeviceType::Psg);
 constexpr uint32_t kOpll = uint32_t(S98DeviceType::Opll);
 constexpr uint32_t kOpl3 = uint32_t(S98DeviceType::Opl3);
-
-// What FindLoop says of an S98 log: the loop's start in ms, or the reason.
-struct Found {
-    LoopSearch search;
-    uint32_t startMs = 0;
-};
-
-Found FindLoopIn(std::vector<uint8_t> bytes) {
-    const S98Image image{bytes, int32_t(bytes.size())};
-    const std::vector<Chip> chips = ReadS98Chips(image);
-    const TickClock clock(GetU32(bytes, 0x04), GetU32(bytes, 0x08));
-    const auto table = DecodeSoundWrites(bytes, GetU32(bytes, 0x14), chips, clock, nullptr);
-    EXPECT_TRUE(table.has_value());
-    Found found{FindLoop(table->Writes(), table->endTicks, table->soundEndTicks, clock)};
-    if (found.search.outcome == LoopOutcome::Found) {
-        found.startMs = clock.Ms(table->Writes()[found.search.loop.start].ticks);
-    }
-    return found;
-}
 
 // A log and the time its loop must start at (within one driver tick), or the
 // reason it has none.
@@ -149,12 +133,12 @@ std::vector<Case> Cases() {
 
 TEST(EmulatorLogs, LoopsWhereTheMusicRepeatsAndNowhereElse) {
     for (const Case& c : Cases()) {
-        const Found found = FindLoopIn(c.log);
+        const AutomaticAnswer found = FindAutomaticLoop(c.log);
         if (c.loopMs) {
             ASSERT_EQ(found.search.outcome, LoopOutcome::Found) << c.what;
-            EXPECT_LE(std::abs(double(found.startMs) - *c.loopMs), kDriverTickMs) << c.what;
+            EXPECT_LE(std::abs(double(found.StartMs()) - *c.loopMs), kDriverTickMs) << c.what;
         } else {
-            EXPECT_EQ(found.search.outcome, LoopOutcome::NotFound) << c.what << ": a loop at " << found.startMs;
+            EXPECT_EQ(found.search.outcome, LoopOutcome::NotFound) << c.what << ": a loop at " << found.StartMs();
             EXPECT_EQ(found.search.reason, c.reason) << c.what;
         }
     }
@@ -230,13 +214,9 @@ TEST(LoopFileCheck, PassesTheFileAsWrittenAndNoDamagedOne) {
 
     const S98Image image{input, int32_t(input.size())};
     const std::vector<Chip> chips = ReadS98Chips(image);
-    const TickClock clock(1, 1000);
-    const auto table = DecodeSoundWrites(input, GetU32(input, 0x14), chips, clock, nullptr);
-    const LoopSearch search = FindLoop(table->Writes(), table->endTicks, table->soundEndTicks, clock);
-    ASSERT_EQ(search.outcome, LoopOutcome::Found);
-    const SoundWrite& first = table->Writes()[search.loop.start];
-    const SoundWrite& second = table->Writes()[search.loop.start + search.loop.period];
-    const LoopCut loop{second.offset, first.offset, second.ticks, first.ticks};
+    const AutomaticAnswer found = FindAutomaticLoop(input);
+    ASSERT_TRUE(found.Found());
+    const LoopCut loop{found.cutOffset, found.startOffset, found.cutTicks, found.startTicks};
     ASSERT_EQ(GetU32(written, 0x18), loop.loopTarget);
     const S98LoopFileCheck check(input, chips.size());
     EXPECT_TRUE(check.Passes(written, loop));

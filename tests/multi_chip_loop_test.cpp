@@ -18,6 +18,7 @@
 #include "engine/logs/search_log.h"
 #include "engine/search/search_job.h"
 #include "engine/support/inflate.h"
+#include "tests/support/automatic_answer.h"
 #include "tests/support/chip_log.h"
 #include "tests/support/gzip.h"
 #include "tests/support/test_support.h"
@@ -110,13 +111,11 @@ Decoded Decode(std::span<const uint8_t> bytes, Hearing hearing = Hearing::Notes)
             TickClock(numerator, denominator)};
 }
 
-// Where FindLoop finds the loop: the offsets of the first writes of the two passes.
+// Where the automatic mode finds the loop: the offsets of the first writes of the two passes.
 std::optional<std::pair<uint32_t, uint32_t>> FoundLoop(const std::vector<uint8_t>& bytes) {
-    const Decoded decoded = Decode(bytes);
-    const auto writes = decoded.table.Writes();
-    const LoopSearch search = FindLoop(writes, decoded.table.endTicks, decoded.table.soundEndTicks, decoded.clock);
-    if (search.outcome != LoopOutcome::Found) return std::nullopt;
-    return std::pair{writes[search.loop.start].offset, writes[search.loop.start + search.loop.period].offset};
+    const testing::AutomaticAnswer found = testing::FindAutomaticLoop(bytes);
+    if (!found.Found()) return std::nullopt;
+    return std::pair{found.startOffset, found.cutOffset};
 }
 
 std::string Describe(const std::vector<LogChip>& chips, Format format) {

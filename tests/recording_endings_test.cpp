@@ -2,6 +2,7 @@
 // them with and the shapes songs have, crossed in one table, so that a rule
 // that mends one case cannot quietly break another; and over the habits of
 // sound drivers that write what nobody hears.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -12,14 +13,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/automatic/loop_finder.h"
-#include "engine/formats/s98.h"
-#include "engine/formats/vgm.h"
-#include "engine/writes/sound_writes.h"
+#include "tests/support/automatic_answer.h"
 #include "tests/support/recording_endings.h"
 
 namespace vemto {
 namespace {
 
+using testing::AutomaticAnswer;
+using testing::FindAutomaticLoop;
 using testing::Habit;
 using testing::kDriverTick;
 using testing::LogClock;
@@ -28,6 +29,7 @@ using testing::RandomScore;
 using testing::RecordLog;
 using testing::Score;
 using testing::Body;
+using testing::DriverRegisterWrite;
 using testing::Ending;
 using testing::kBodies;
 using testing::kClocks;
@@ -37,38 +39,67 @@ using testing::Record;
 using testing::Recording;
 using testing::ShapeOf;
 
-// What the automatic mode answers for a log.
-struct Answer {
-    LoopSearch search;
-    uint32_t startMs = 0;      // the loop's start
-    uint32_t bodyTicks = 0;    // ticks between the passes' first writes
-    uint32_t ticksPerSecond = 0;
-};
+bool SameWrite(const DriverRegisterWrite& a, const DriverRegisterWrite& b) {
+    return a.device == b.device && a.reg == b.reg && a.data == b.data;
+}
 
-Answer Find(const std::vector<uint8_t>& bytes) {
-    std::optional<SoundWriteTable> table;
-    TickClock clock(1, kVgmSampleRate);
-    uint32_t perSecond = kVgmSampleRate;
-    if (HasVgmMagic(bytes)) {
-        const auto layout = ReadVgmLayout(bytes);
-        EXPECT_TRUE(layout.has_value());
-        table = DecodeVgmSoundWrites(bytes, *layout, nullptr);
-    } else {
-        const uint32_t numerator = testing::GetU32(bytes, 0x04);
-        clock = TickClock(numerator, 1000);
-        perSecond = 1000 / numerator;
-        const Chip chips[] = {Chip::Opll, Chip::Psg};
-        table = DecodeSoundWrites(bytes, testing::GetU32(bytes, 0x14), chips, clock, nullptr);
+// Whether write `i` comes again `period` writes later one pass later in time
+// (within a driver tick's burst of writes).
+bool RepeatsLater(const Recording& r, size_t i, size_t period) {
+    if (i + period >= r.writes.size() || !SameWrite(r.writes[i], r.writes[i + period])) return false;
+    return std::abs(r.writes[i + period].ms - r.writes[i].ms - r.bodyMs) < 1.0;
+}
+
+// How many writes lie between a write of the first pass and the same write
+// of the second: the first pass's count, give or take the key-offs a seam
+// inside a tick adds or drops. 0 where the passes do not repeat byte for byte.
+size_t PassPeriod(const Recording& r) {
+    size_t firstPassWrites = 0;
+    while (r.firstPass + firstPassWrites < r.writes.size() &&
+           r.writes[r.firstPass + firstPassWrites].ms < r.writes[r.firstPass].ms + r.bodyMs - 1) {
+        ++firstPassWrites;
     }
-    EXPECT_TRUE(table.has_value());
-    Answer answer{FindLoop(table->Writes(), table->endTicks, table->soundEndTicks, clock), 0, 0, perSecond};
-    if (answer.search.outcome == LoopOutcome::Found) {
-        const auto writes = table->Writes();
-        answer.startMs = clock.Ms(writes[answer.search.loop.start].ticks);
-        answer.bodyTicks = writes[answer.search.loop.start + answer.search.loop.period].ticks -
-                           writes[answer.search.loop.start].ticks;
+    for (size_t period = firstPassWrites - std::min<size_t>(firstPassWrites, 8); period <= firstPassWrites + 8;
+         ++period) {
+        bool repeats = period > 0;
+        for (size_t i = r.firstPass + firstPassWrites / 4; repeats && i < r.firstPass + firstPassWrites * 3 / 4; ++i) {
+            repeats = RepeatsLater(r, i, period);
+        }
+        if (repeats) return period;
     }
-    return answer;
+    return 0;
+}
+
+// The first write from which the writes repeat byte for byte one pass later.
+size_t BytesRepeatFrom(const Recording& r, size_t period) {
+    size_t i = r.firstPass + period / 2;
+    while (i > 0 && RepeatsLater(r, i - 1, period)) --i;
+    return i;
+}
+
+// A found loop lies where the recording put it: its start within a driver
+// tick of `loopMs`; where the passes repeat byte for byte, its cut on the
+// write that corresponds to its start (the same bytes, the passes' period in
+// writes later) and its body the distance between those two writes as the
+// logger stamped them.
+void ExpectLoopAsRecorded(const AutomaticAnswer& answer, const Recording& r, LogClock clock) {
+    EXPECT_LE(std::abs(answer.StartMs() - r.loopMs), kDriverTick);
+    const size_t period = PassPeriod(r);
+    if (period == 0) return;
+    ASSERT_EQ(answer.writeOffsets.size(), r.writes.size());
+    const std::optional<size_t> start = answer.WriteIndex(answer.startOffset);
+    const std::optional<size_t> cut = answer.WriteIndex(answer.cutOffset);
+    ASSERT_TRUE(start && cut);
+    EXPECT_EQ(*cut - *start, period) << "writes from the start to the cut";
+    EXPECT_TRUE(std::equal(r.log.begin() + answer.startOffset, r.log.begin() + answer.startOffset + 3,
+                           r.log.begin() + answer.cutOffset))
+        << "the write at the cut is not the loop's first write";
+    // The writes of a tick lie a little apart: a seam inside a tick whose
+    // writes before it differ in number moves the cut by as much.
+    const double shift = r.writes[*cut].ms - r.writes[*start].ms - r.bodyMs;
+    const double bodyTicks = (r.bodyMs + shift * testing::WriteSpread(clock)) * answer.ticksPerSecond / 1000;
+    const double slack = clock == LogClock::VgmSamples ? 1.0 : clock == LogClock::CpuJitter ? 2.5 : 1.0;
+    EXPECT_LE(std::abs(double(answer.BodyTicks()) - bodyTicks), slack) << answer.BodyTicks();
 }
 
 TEST(RecordingEndings, EveryEndingEveryClockEveryBody) {
@@ -79,22 +110,17 @@ TEST(RecordingEndings, EveryEndingEveryClockEveryBody) {
                     std::string(ending.what) + ", " + Name(clock) + ", " + ShapeOf(body).name;
                 SCOPED_TRACE(what);
                 const Recording recording = Record(ending, body, clock);
-                const Answer answer = Find(recording.log);
+                const AutomaticAnswer answer = FindAutomaticLoop(recording.log);
                 const bool loops = ending.loops && body != Body::OtherTempo;
                 if (!loops) {
-                    EXPECT_EQ(answer.search.outcome, LoopOutcome::NotFound) << "a loop at " << answer.startMs;
+                    EXPECT_EQ(answer.search.outcome, LoopOutcome::NotFound) << "a loop at " << answer.StartMs();
                     if (body != Body::OtherTempo) {
                         EXPECT_EQ(answer.search.reason, ending.reason);
                     }
                     continue;
                 }
                 ASSERT_EQ(answer.search.outcome, LoopOutcome::Found) << "reason " << int(answer.search.reason);
-                EXPECT_LE(std::abs(answer.startMs - recording.loopMs), kDriverTick);
-                // The body is the passes' distance: exact in samples, within a
-                // tick of the logger's rounding, or within the jitter.
-                const double bodyTicks = recording.bodyMs * answer.ticksPerSecond / 1000;
-                const double slack = clock == LogClock::VgmSamples ? 0.5 : clock == LogClock::CpuJitter ? 2.5 : 1.0;
-                EXPECT_LE(std::abs(double(answer.bodyTicks) - bodyTicks), slack) << answer.bodyTicks;
+                ExpectLoopAsRecorded(answer, recording, clock);
             }
         }
     }
@@ -107,9 +133,32 @@ TEST(RecordingEndings, DriverHabitsThatChangeNothingHeard) {
         for (const LogClock clock : kClocks) {
             SCOPED_TRACE(std::string(c.what) + ", " + Name(clock));
             const Recording recording = testing::RecordHabits(c, clock);
-            const Answer answer = Find(recording.log);
+            const AutomaticAnswer answer = FindAutomaticLoop(recording.log);
             ASSERT_EQ(answer.search.outcome, LoopOutcome::Found) << "reason " << int(answer.search.reason);
-            EXPECT_LE(std::abs(answer.startMs - recording.loopMs), kDriverTick);
+            EXPECT_LE(std::abs(answer.StartMs() - recording.loopMs), kDriverTick);
+        }
+    }
+}
+
+// Shapes real logs showed at their seams and ends, which the endings above miss.
+TEST(RecordingEndings, SeamsAndEndsOfRealLogs) {
+    for (const testing::PassCase& c : testing::kPassCases) {
+        for (const LogClock clock : kClocks) {
+            SCOPED_TRACE(std::string(c.what) + ", " + Name(clock));
+            const Recording recording = c.record(clock);
+            const AutomaticAnswer answer = FindAutomaticLoop(recording.log);
+            if (!c.loops) {
+                EXPECT_EQ(answer.search.outcome, LoopOutcome::NotFound) << "a loop at " << answer.StartMs();
+                if (c.reason) {
+                    EXPECT_EQ(answer.search.reason, *c.reason);
+                }
+                continue;
+            }
+            ASSERT_EQ(answer.search.outcome, LoopOutcome::Found) << "reason " << int(answer.search.reason);
+            ExpectLoopAsRecorded(answer, recording, clock);
+            if (c.toTheWrite) {
+                EXPECT_EQ(answer.WriteIndex(answer.startOffset), BytesRepeatFrom(recording, PassPeriod(recording)));
+            }
         }
     }
 }
@@ -125,7 +174,7 @@ TEST(RecordingEndings, WhatIsHeardDifferentlyIsNoLoop) {
             driver.Play(intro);
             driver.Play(song);
             driver.Play(song, 0, -1, 1.0, 1);  // a semitone higher
-            const Answer answer = Find(RecordLog(driver.Writes(), driver.Now(), clock));
+            const AutomaticAnswer answer = FindAutomaticLoop(RecordLog(driver.Writes(), driver.Now(), clock));
             EXPECT_EQ(answer.search.outcome, LoopOutcome::NotFound) << "a second pass a semitone higher";
         }
         {
@@ -137,8 +186,8 @@ TEST(RecordingEndings, WhatIsHeardDifferentlyIsNoLoop) {
             driver.KeyOffAll();
             const double endMs = driver.Now();
             driver.Idle(30000);
-            const Answer answer = Find(RecordLog(driver.Writes(), driver.Now(), clock));
-            ASSERT_EQ(answer.search.outcome, LoopOutcome::NotFound) << "a loop of silence at " << answer.startMs;
+            const AutomaticAnswer answer = FindAutomaticLoop(RecordLog(driver.Writes(), driver.Now(), clock));
+            ASSERT_EQ(answer.search.outcome, LoopOutcome::NotFound) << "a loop of silence at " << answer.StartMs();
             EXPECT_EQ(answer.search.reason, NoLoopReason::EndsInSilence);
             EXPECT_LE(std::abs(answer.search.atMs - endMs), clock == LogClock::S98TenMs ? 10.5 : 2.5);
         }

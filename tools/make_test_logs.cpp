@@ -1,9 +1,9 @@
 // make_test_logs: writes the generated logs the automatic mode is tested on
 // into a folder, one file each, named by what they hold: every way a recording
 // ends × the clocks loggers stamp with × the shapes songs have (each once more
-// with a driver whose vibrato runs on into the silence), and the habits of
-// sound drivers. For comparing two builds of vemto over the same logs
-// (tools/compare_builds.sh).
+// with a driver whose vibrato runs on into the silence), the habits of sound
+// drivers, and the shapes real logs showed at their seams and ends. For
+// comparing two builds of vemto over the same logs (tools/compare_builds.sh).
 //
 //   make_test_logs DIR
 #include <cctype>
@@ -58,6 +58,12 @@ int main(int argc, char** argv) {
     for (const HabitCase& c : kHabitCases) {
         for (const LogClock clock : kClocks) {
             Save(dir, std::string("habit ") + c.what + " " + Name(clock), RecordHabits(c, clock).log, clock);
+            ++written;
+        }
+    }
+    for (const PassCase& c : kPassCases) {
+        for (const LogClock clock : kClocks) {
+            Save(dir, std::string("seam ") + c.what + " " + Name(clock), c.record(clock).log, clock);
             ++written;
         }
     }

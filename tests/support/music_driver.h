@@ -256,7 +256,11 @@ enum class LogClock {
     S98Ms,        // 1 ms ticks
     S98TenMs,     // 10 ms ticks
     CpuJitter,    // 1 ms ticks, each write up to 0.75 ms either side of its place
+    LoggerPhase,  // 1 ms ticks whose edges fall 0.6 ms into the driver's tick; a tick's writes spread over 1-2 ms
 };
+
+// How much farther apart a logger stamps two writes of one driver tick than the driver wrote them.
+inline double WriteSpread(LogClock clock) { return clock == LogClock::LoggerPhase ? 2.5 : 1.0; }
 
 // The log of the writes, ending at `endMs`: an S98 of an OPLL and a PSG, or a
 // VGM of the same.
@@ -295,6 +299,8 @@ inline std::vector<uint8_t> RecordLog(const std::vector<DriverRegisterWrite>& wr
     song.Timer(uint32_t(tickMs), 1000);
     uint32_t ticks = 0;
     double last = 0;
+    double burst = -1;  // LoggerPhase: the driver's time of the first write of the tick being written
+    double previous = 0;
     const auto waitUntil = [&](double ms) {
         const auto tick = uint32_t(std::max(0.0, std::floor(ms / tickMs)));
         if (tick <= ticks) return;
@@ -305,6 +311,12 @@ inline std::vector<uint8_t> RecordLog(const std::vector<DriverRegisterWrite>& wr
     for (const DriverRegisterWrite& w : writes) {
         double at = w.ms;
         if (clock == LogClock::CpuJitter) at = std::max(last, at + jitter(random));
+        if (clock == LogClock::LoggerPhase) {
+            // Writes a millisecond or more apart belong to another driver tick.
+            if (burst < 0 || w.ms - previous > 1.0) burst = w.ms;
+            previous = w.ms;
+            at = burst + 0.6 + (w.ms - burst) * WriteSpread(clock);
+        }
         last = at;
         waitUntil(at);
         song.Write(uint8_t(w.device * 2), w.reg, w.data);

@@ -1,0 +1,91 @@
+#pragma once
+// What the automatic mode answers for an S98 or VGM log held in memory: the log
+// decoded both ways as the job decodes it (what the chips play, with a
+// ChannelTimeline listening, and every write by its bytes), and the loop
+// FindLogLoop chooses of the two.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/automatic/loop_choice.h"
+#include "engine/formats/s98.h"
+#include "engine/formats/vgm.h"
+#include "engine/writes/channel_timeline.h"
+#include "engine/writes/sound_writes.h"
+#include "tests/support/s98_builder.h"
+
+namespace vemto::testing {
+
+struct AutomaticAnswer {
+    LoopSearch search;  // Found: its loop indexes the table it was found in
+    bool byBytes = false;
+    TickClock clock{1, 1000};
+    uint32_t ticksPerSecond = 1000;
+    // Found: the loop's first write and the cut (the second pass's first
+    // write), by their ticks and file offsets.
+    uint32_t startTicks = 0, cutTicks = 0;
+    uint32_t startOffset = 0, cutOffset = 0;
+    // The offset of every write the byte decoding keeps (timer writes aside), in order.
+    std::vector<uint32_t> writeOffsets;
+
+    bool Found() const { return search.outcome == LoopOutcome::Found; }
+    uint32_t StartMs() const { return clock.Ms(startTicks); }
+    uint32_t BodyTicks() const { return cutTicks - startTicks; }
+    // The index in writeOffsets of the write at `offset`, or nothing.
+    std::optional<size_t> WriteIndex(uint32_t offset) const {
+        for (size_t i = 0; i < writeOffsets.size(); ++i) {
+            if (writeOffsets[i] == offset) return i;
+        }
+        return std::nullopt;
+    }
+};
+
+inline AutomaticAnswer FindAutomaticLoop(std::span<const uint8_t> log) {
+    AutomaticAnswer answer;
+    ChannelTimeline timeline;
+    std::optional<SoundWriteTable> heard;
+    std::optional<SoundWriteTable> bytes;
+    if (HasVgmMagic(log)) {
+        const auto layout = ReadVgmLayout(log);
+        EXPECT_TRUE(layout.has_value());
+        if (!layout) return answer;
+        heard = DecodeVgmSoundWrites(log, *layout, nullptr, Hearing::Notes, &timeline);
+        bytes = DecodeVgmSoundWrites(log, *layout, nullptr, Hearing::Bytes);
+        answer.clock = TickClock(1, kVgmSampleRate);
+        answer.ticksPerSecond = kVgmSampleRate;
+    } else {
+        std::vector<uint8_t> copy(log.begin(), log.end());
+        const S98Image image{copy, int32_t(copy.size())};
+        const std::vector<Chip> chips = ReadS98Chips(image);
+        uint32_t numerator = GetU32(copy, 0x04);
+        uint32_t denominator = GetU32(copy, 0x08);
+        if (numerator == 0) numerator = 10;
+        if (denominator == 0) denominator = 1000;
+        answer.clock = TickClock(numerator, denominator);
+        answer.ticksPerSecond = denominator / numerator;
+        const uint32_t dump = GetU32(copy, 0x14);
+        heard = DecodeSoundWrites(log, dump, chips, answer.clock, nullptr, Hearing::Notes, &timeline);
+        bytes = DecodeSoundWrites(log, dump, chips, answer.clock, nullptr, Hearing::Bytes);
+    }
+    EXPECT_TRUE(heard.has_value() && bytes.has_value());
+    if (!heard || !bytes) return answer;
+    for (const SoundWrite& w : bytes->Writes()) answer.writeOffsets.push_back(w.offset);
+    const LogLoop found = FindLogLoop(HeardAndBytes{*heard, *bytes, timeline}, answer.clock);
+    answer.search = found.search;
+    answer.byBytes = found.byBytes;
+    if (answer.Found()) {
+        const SoundWrite& first = found.writes[found.search.loop.start];
+        const SoundWrite& second = found.writes[found.search.loop.start + found.search.loop.period];
+        answer.startTicks = first.ticks;
+        answer.cutTicks = second.ticks;
+        answer.startOffset = first.offset;
+        answer.cutOffset = second.offset;
+    }
+    return answer;
+}
+
+}  // namespace vemto::testing
