@@ -65,6 +65,28 @@ std::optional<uint32_t> BodyMsOf(const LogTimes& log, const Repetition& repetiti
     return bodyMs;
 }
 
+// Whether a whole body repeated: every pair of the body, or all but the writes
+// of the body's last moment, as a logger's clock may spread a driver's tick so
+// that the pass that follows breaks the repetition a few writes early.
+bool RepeatedWholeBody(const LogTimes& log, const Repetition& repetition) {
+    if (repetition.pairs >= repetition.period) return true;
+    const std::span<const SoundWrite> writes = log.Writes();
+    const uint32_t firstUnpaired = writes[repetition.start + repetition.pairs].ticks;
+    const uint32_t bodyEnd = writes[repetition.start + repetition.period].ticks;
+    return bodyEnd - firstUnpaired <= repetition.timing.band;
+}
+
+// Whether the repetition ends where a pass ends, give or take the writes of
+// one moment: a song played through whole passes.
+bool EndsOnAPassBoundary(const LogTimes& log, const Repetition& repetition) {
+    const std::span<const SoundWrite> writes = log.Writes();
+    const size_t into = repetition.pairs % repetition.period;
+    const uint32_t passStart = writes[repetition.start].ticks;
+    const uint32_t passEnd = writes[repetition.start + repetition.period].ticks;
+    const uint32_t at = writes[repetition.start + into].ticks;
+    return at - passStart <= repetition.timing.band || passEnd - at <= repetition.timing.band;
+}
+
 }  // namespace
 
 uint32_t ByteMusicEndTicks(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock clock) {
@@ -146,10 +168,11 @@ Judgement JudgeRepetition(const LogTimes& log, const Repetition& repetition) {
         return judgement;
     };
 
-    if (repetition.pairs >= period) {
+    judgement.wholeBody = RepeatedWholeBody(log, repetition);
+    if (judgement.wholeBody) {
         // Exactly two passes, then a long silence: a song that ends with its
         // last phrase played twice, unless the silence is a rest the music makes.
-        const bool wholePasses = repetition.pairs % period == 0 && ending.ending != Ending::FadesOut;
+        const bool wholePasses = EndsOnAPassBoundary(log, repetition) && ending.ending != Ending::FadesOut;
         if (wholePasses && log.EndsInSilence() && !SilenceIsARest(log, period, repetition.timing.band)) {
             return verdict(Verdict::EndsInSilence);
         }
@@ -200,7 +223,8 @@ Judgement JudgeByteRepetition(const LogTimes& log, const Repetition& repetition)
         return judgement;
     };
 
-    const bool whole = repetition.pairs >= period;
+    const bool whole = RepeatedWholeBody(log, repetition);
+    judgement.wholeBody = whole;
     // Where the repetition breaks, and what the log does from there.
     const size_t broken = start + period + repetition.pairs;
     size_t fadeEnd = broken;
@@ -214,7 +238,10 @@ Judgement JudgeByteRepetition(const LogTimes& log, const Repetition& repetition)
 
     // A log that fell still for long has ended, unless the stillness is a rest
     // or the music faded out after a whole body.
-    const bool fadedAfterWholeBody = whole && ending == Ending::FadesOut;
+    // A fade: non-level writes went on as before past the break (the levels
+    // changed); a player may key everything off at its end.
+    const bool faded = ending == Ending::FadesOut || (ending == Ending::Stops && fadeEnd > broken);
+    const bool fadedAfterWholeBody = whole && faded;
     if (log.EndsInSilence() && !fadedAfterWholeBody &&
         (ending != Ending::LogEnds || !StillnessIsARest(log, period))) {
         return verdict(Verdict::EndsInSilence);

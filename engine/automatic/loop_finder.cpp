@@ -175,7 +175,7 @@ private:
             StartWhereTheBodyIsSteady(loop);
             judgement = JudgeRepetition(log_, Repetition{loop.start, loop.period, loop.pairs, timing});
         }
-        if (judgement.verdict == Verdict::EndsInSilence && loop.pairs >= loop.period) {
+        if (judgement.verdict == Verdict::EndsInSilence && judgement.wholeBody) {
             endedBody_ = std::min(endedBody_.value_or(UINT32_MAX), BodyTicks(loop));
         }
         if (judgement.verdict != Verdict::Loop) {
