@@ -65,17 +65,6 @@ std::optional<uint32_t> BodyMsOf(const LogTimes& log, const Repetition& repetiti
     return bodyMs;
 }
 
-// Whether a whole body repeated: every pair of the body, or all but the writes
-// of the body's last moment, as a logger's clock may spread a driver's tick so
-// that the pass that follows breaks the repetition a few writes early.
-bool RepeatedWholeBody(const LogTimes& log, const Repetition& repetition) {
-    if (repetition.pairs >= repetition.period) return true;
-    const std::span<const SoundWrite> writes = log.Writes();
-    const uint32_t firstUnpaired = writes[repetition.start + repetition.pairs].ticks;
-    const uint32_t bodyEnd = writes[repetition.start + repetition.period].ticks;
-    return bodyEnd - firstUnpaired <= repetition.timing.band;
-}
-
 // Whether the repetition ends where a pass ends, give or take the writes of
 // one moment: a song played through whole passes.
 bool EndsOnAPassBoundary(const LogTimes& log, const Repetition& repetition) {
@@ -168,7 +157,7 @@ Judgement JudgeRepetition(const LogTimes& log, const Repetition& repetition) {
         return judgement;
     };
 
-    judgement.wholeBody = RepeatedWholeBody(log, repetition);
+    judgement.wholeBody = repetition.pairs >= period;
     if (judgement.wholeBody) {
         // Exactly two passes, then a long silence: a song that ends with its
         // last phrase played twice, unless the silence is a rest the music makes.
@@ -223,7 +212,7 @@ Judgement JudgeByteRepetition(const LogTimes& log, const Repetition& repetition)
         return judgement;
     };
 
-    const bool whole = RepeatedWholeBody(log, repetition);
+    const bool whole = repetition.pairs >= period;
     judgement.wholeBody = whole;
     // Where the repetition breaks, and what the log does from there.
     const size_t broken = start + period + repetition.pairs;

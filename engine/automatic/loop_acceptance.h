@@ -111,7 +111,7 @@ struct Judgement {
     Verdict verdict = Verdict::TooShort;
     uint32_t fromMs = 0;   // where the repetition starts
     uint32_t breakMs = 0;  // Breaks: where the other music begins
-    bool wholeBody = false;  // a whole body repeated (all but the writes of its last moment at least)
+    bool wholeBody = false;  // a whole body repeated
 };
 
 // Writes this close together at the very end of a log are the player stopping
