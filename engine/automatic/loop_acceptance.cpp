@@ -65,18 +65,19 @@ std::optional<uint32_t> BodyMsOf(const LogTimes& log, const Repetition& repetiti
     return bodyMs;
 }
 
-// Whether the repetition ends where a pass ends, give or take the writes of
-// one moment: a song played through whole passes.
+}  // namespace
+
 bool EndsOnAPassBoundary(const LogTimes& log, const Repetition& repetition) {
     const std::span<const SoundWrite> writes = log.Writes();
     const size_t into = repetition.pairs % repetition.period;
     const uint32_t passStart = writes[repetition.start].ticks;
     const uint32_t passEnd = writes[repetition.start + repetition.period].ticks;
     const uint32_t at = writes[repetition.start + into].ticks;
-    return at - passStart <= repetition.timing.band || passEnd - at <= repetition.timing.band;
+    // The player keying everything off as the song stops may write what a
+    // pass begins with: that far into the next pass is still its boundary.
+    const uint32_t stop = std::max(repetition.timing.band, log.Clock().TicksWithin(kStopBurstMs));
+    return at - passStart <= stop || passEnd - at <= repetition.timing.band;
 }
-
-}  // namespace
 
 uint32_t ByteMusicEndTicks(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock clock) {
     if (writes.empty()) return 0;
@@ -227,9 +228,11 @@ Judgement JudgeByteRepetition(const LogTimes& log, const Repetition& repetition)
 
     // A log that fell still for long has ended, unless the stillness is a rest
     // or the music faded out after a whole body.
-    // A fade: non-level writes went on as before past the break (the levels
-    // changed); a player may key everything off at its end.
-    const bool faded = ending == Ending::FadesOut || (ending == Ending::Stops && fadeEnd > broken);
+    // A fade: non-level writes went on as before past the break while the
+    // levels changed, for longer than a player's stop; a player may key
+    // everything off at its end.
+    const bool wentOnFading = fadeEnd > broken && log.MsAt(fadeEnd - 1) - log.MsAt(broken) > kStopBurstMs;
+    const bool faded = (ending == Ending::FadesOut || ending == Ending::Stops) && wentOnFading;
     const bool fadedAfterWholeBody = whole && faded;
     if (log.EndsInSilence() && !fadedAfterWholeBody &&
         (ending != Ending::LogEnds || !StillnessIsARest(log, period))) {

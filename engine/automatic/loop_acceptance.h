@@ -123,6 +123,12 @@ inline constexpr uint32_t kStopBurstMs = 250;
 // log. For LogTimes of a table decoded with Hearing::Bytes.
 uint32_t ByteMusicEndTicks(std::span<const SoundWrite> writes, uint32_t endTicks, TickClock clock);
 
+// Whether a repetition ends where one of its passes ends, give or take the
+// band of its timing (or a player's stop, kStopBurstMs, into the next pass): a
+// song played through whole passes. Needs start +
+// period + pairs <= writes.size() and period > 0.
+bool EndsOnAPassBoundary(const LogTimes& log, const Repetition& repetition);
+
 // Judges a repetition of a log compared write by write by its bytes, where
 // silence is no write: a repetition is a loop when its body lasts at least
 // kMinimumBodyMs and

@@ -60,6 +60,62 @@ std::optional<LogLoop> HeardEarlier(const LogLoop& bytes, std::span<const SoundW
     return moved;
 }
 
+// How far either side of a heard loop's points the corresponding writes are
+// looked for, in writes (those of a moment or two).
+constexpr size_t kSeamReach = 32;
+// How many writes are compared to tell the passes' distance in writes.
+constexpr size_t kSeamRun = 256;
+// Fewer agreeing writes than this tell no distance.
+constexpr size_t kSeamEvidence = 8;
+
+size_t AgreeingRun(std::span<const SoundWrite> bytes, size_t earlier, size_t later) {
+    size_t run = 0;
+    while (run < kSeamRun && later + run < bytes.size() && SameSymbol(bytes[earlier + run].symbol, bytes[later + run].symbol)) {
+        ++run;
+    }
+    return run;
+}
+
+// A loop found by the notes alone, put on the byte table with its seam on
+// corresponding writes, so that no write of the body is dropped or doubled:
+// the passes' distance in writes is the one at which the writes of the middle
+// of the pass agree longest (near the heard body); the start is where that
+// agreement begins, when that lies near the heard start, and the cut that
+// many writes later. The heard loop's own points where the writes agree too
+// little to tell.
+LogLoop OnTheCorrespondingWrite(const LogLoop& heard, std::span<const SoundWrite> bytes) {
+    const FoundLoop& h = heard.search.loop;
+    const size_t start = WriteAt(bytes, heard.writes[h.start].offset);
+    const size_t cut = WriteAt(bytes, heard.writes[h.start + h.period].offset);
+    if (cut >= bytes.size() || start >= cut || cut - start <= kSeamReach) return heard;
+    const size_t heardPeriod = cut - start;
+    const size_t middle = start + heardPeriod / 2;
+    size_t period = heardPeriod;
+    size_t bestRun = 0;
+    for (size_t p = heardPeriod - kSeamReach; p <= heardPeriod + kSeamReach; ++p) {
+        if (middle + p >= bytes.size()) break;
+        const size_t run = AgreeingRun(bytes, middle, middle + p);
+        const auto off = [&](size_t q) { return q > heardPeriod ? q - heardPeriod : heardPeriod - q; };
+        if (run > bestRun || (run == bestRun && off(p) < off(period))) {
+            bestRun = run;
+            period = p;
+        }
+    }
+    if (bestRun < kSeamEvidence) return heard;
+    // Where the writes agree at that distance, back from the middle.
+    size_t from = middle;
+    const size_t earliest = start > kSeamReach ? start - kSeamReach : 0;
+    while (from > earliest && SameSymbol(bytes[from - 1].symbol, bytes[from - 1 + period].symbol)) --from;
+    size_t seam = from <= start + kSeamReach ? from : start;
+    if (!SameSymbol(bytes[seam].symbol, bytes[seam + period].symbol)) return heard;
+    LogLoop snapped = heard;
+    snapped.writes = bytes;
+    snapped.search.loop.start = seam;
+    snapped.search.loop.period = period;
+    snapped.search.loop.pairs = std::min(bytes.size() - (seam + period), h.pairs);
+    return snapped;
+}
+
 }  // namespace
 
 LogLoop FindLogLoop(const HeardAndBytes& log, TickClock clock) {
@@ -75,8 +131,13 @@ LogLoop FindLogLoop(const HeardAndBytes& log, TickClock clock) {
         if (std::optional<LogLoop> earlier = HeardEarlier(bytes, heardTable.Writes(), clock, log.sound)) return *earlier;
         return bytes;
     }
-    return LogLoop{FindLoop(heardTable.Writes(), heardTable.endTicks, heardTable.soundEndTicks, clock),
-                   heardTable.Writes(), false};
+    // A song whose passes repeated byte for byte until it fell silent has
+    // ended; the notes are not asked to find a loop in it.
+    if (bytes.search.playedThrough) return bytes;
+    const LogLoop heard{FindLoop(heardTable.Writes(), heardTable.endTicks, heardTable.soundEndTicks, clock),
+                        heardTable.Writes(), false};
+    if (heard.search.outcome != LoopOutcome::Found) return heard;
+    return OnTheCorrespondingWrite(heard, byteTable.Writes());
 }
 
 }  // namespace vemto

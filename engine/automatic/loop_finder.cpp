@@ -90,8 +90,10 @@ public:
                 if (Beats(most, p.period)) Consider(anchor, p.period, p.length);
             }
         }
-        if (found_ && (EndedEveryPass() || WithinLongerRepetition())) return NoLoop();
-        return found_ ? LoopSearch{LoopOutcome::Found, best_} : NoLoop();
+        if (found_ && !EndedEveryPass() && !WithinLongerRepetition()) return LoopSearch{LoopOutcome::Found, best_};
+        LoopSearch none = NoLoop();
+        none.playedThrough = endedBody_.has_value() && none.reason == NoLoopReason::EndsInSilence;
+        return none;
     }
 
 private:
@@ -175,7 +177,7 @@ private:
             StartWhereTheBodyIsSteady(loop);
             judgement = JudgeRepetition(log_, Repetition{loop.start, loop.period, loop.pairs, timing});
         }
-        if (judgement.verdict == Verdict::EndsInSilence && judgement.wholeBody) {
+        if (judgement.verdict == Verdict::EndsInSilence && judgement.wholeBody && EndsOnAPassBoundary(log_, repetition)) {
             endedBody_ = std::min(endedBody_.value_or(UINT32_MAX), BodyTicks(loop));
         }
         if (judgement.verdict != Verdict::Loop) {

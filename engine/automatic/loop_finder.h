@@ -38,6 +38,7 @@ struct LoopSearch {
     uint32_t fromMs = 0;
     uint32_t atMs = 0;
     uint32_t bodyMs = 0;  // PassIncomplete, Breaks: the body of the repetition
+    bool playedThrough = false;  // EndsInSilence: whole passes repeated, then the log fell silent
 };
 
 // How the writes of the table were decoded, and so which rules judge a repetition.

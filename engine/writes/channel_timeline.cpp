@@ -15,8 +15,7 @@ void ChannelTimeline::Heard(const HeardChange& change) {
     }
 }
 
-bool ChannelTimeline::SoundsAlike(uint32_t first, uint32_t second) const {
-    if (!complete_) return false;
+std::vector<uint16_t> ChannelTimeline::ChannelsOtherwise(uint32_t first, uint32_t second) const {
     std::map<uint16_t, ChannelSound> atFirst;
     std::map<uint16_t, ChannelSound> atSecond;
     for (const Change& change : changes_) {
@@ -27,13 +26,18 @@ bool ChannelTimeline::SoundsAlike(uint32_t first, uint32_t second) const {
         const auto found = at.find(channel);
         return found == at.end() ? ChannelSound{} : found->second;
     };
+    std::vector<uint16_t> otherwise;
     for (const auto& [channel, sound] : atFirst) {
-        if (!(sound == soundOf(atSecond, channel))) return false;
+        if (!(sound == soundOf(atSecond, channel))) otherwise.push_back(channel);
     }
     for (const auto& [channel, sound] : atSecond) {
-        if (!(sound == soundOf(atFirst, channel))) return false;
+        if (atFirst.count(channel) == 0 && !(sound == ChannelSound{})) otherwise.push_back(channel);
     }
-    return true;
+    return otherwise;
+}
+
+bool ChannelTimeline::SoundsAlike(uint32_t first, uint32_t second) const {
+    return complete_ && ChannelsOtherwise(first, second).empty();
 }
 
 void BothListeners::Restart() {

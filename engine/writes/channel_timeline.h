@@ -25,6 +25,9 @@ public:
     bool SoundsAlike(uint32_t first, uint32_t second) const;
 
 private:
+    // The channels that sound otherwise at the two points (see SoundsAlike).
+    std::vector<uint16_t> ChannelsOtherwise(uint32_t first, uint32_t second) const;
+
     struct Change {
         uint32_t offset;
         uint16_t channel;  // instance and channel

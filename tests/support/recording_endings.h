@@ -279,8 +279,12 @@ struct PassCase {
 inline const PassCase kPassCases[] = {
     {"a seam inside a tick: the body holds OPLL 3's last note into the next pass, the intro rests", true, {}, true,
      [](LogClock clock) { return RecordSeam(clock, [](Score&, Score& body) { EndLastNote(body, 2, 0); }); }},
+    // A note held across the seam that differs from the one held across the
+    // cut, while every write repeats: rippers cut where the bytes repeat, and
+    // so does the loop, where both passes key off 6 ticks before their end
+    // (the held note is struck again 45 ticks into the body).
     {"PSG A holds a note across the intro's end a semitone above the one it holds across the body's end", true, {},
-     false,
+     true,
      [](LogClock clock) {
          return RecordSeam(
              clock,
@@ -289,10 +293,10 @@ inline const PassCase kPassCases[] = {
                  EndLastNote(body, 3, 0, 30);
                  DelayFirstNote(body, 3, 45);
              },
-             45);
+             -6);
      }},
     // D and E flat in one block: the key-off writes the same byte for both.
-    {"the same on OPLL 1, the notes D and E flat", true, {}, false,
+    {"the same on OPLL 1, the notes D and E flat", true, {}, true,
      [](LogClock clock) {
          return RecordSeam(
              clock,
@@ -301,7 +305,7 @@ inline const PassCase kPassCases[] = {
                  EndLastNote(body, 0, 0, 14);
                  DelayFirstNote(body, 0, 45);
              },
-             45);
+             -6);
      }},
     // Both key every channel off 6 ticks before their end: the passes repeat
     // from the first of those key-offs that writes the same bytes.
