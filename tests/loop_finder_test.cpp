@@ -345,9 +345,9 @@ TEST(RunAutoLoopSearch, TheSameFilesWhenTheFirstTableIsRefused) {
         WriteBytes(dir / "song.s98", song);
         const std::u16string path = testing::U16(dir / "song.s98");
         CollectedLines lines;
-        // The table's room (16 bytes for every 3 bytes of the stream) is the
-        // first request past twice the file's size; the file's own buffer and
-        // the counted table are smaller.
+        // The heard table's room (16 bytes for every 3 bytes of the stream) is
+        // the first request past twice the file's size; refused, the walk
+        // counts both tables and asks for each at its counted size.
         RefuseMemoryRequestsForTesting(2 * song.size(), refusals);
         const auto outcome = RunAutoLoopSearch(path, path, true, lines);
         RefuseMemoryRequestsForTesting(0, 0);

@@ -160,8 +160,9 @@ Judgement JudgeRepetition(const LogTimes& log, const Repetition& repetition) {
 
     judgement.wholeBody = repetition.pairs >= period;
     if (judgement.wholeBody) {
-        // Exactly two passes, then a long silence: a song that ends with its
-        // last phrase played twice, unless the silence is a rest the music makes.
+        // Whole passes, then a long silence: a song played through (its last
+        // phrase twice, or all of it some times), unless the silence is a rest
+        // the music makes.
         const bool wholePasses = EndsOnAPassBoundary(log, repetition) && ending.ending != Ending::FadesOut;
         if (wholePasses && log.EndsInSilence() && !SilenceIsARest(log, period, repetition.timing.band)) {
             return verdict(Verdict::EndsInSilence);
@@ -239,7 +240,8 @@ Judgement JudgeByteRepetition(const LogTimes& log, const Repetition& repetition)
         return verdict(Verdict::EndsInSilence);
     }
     if (whole) {
-        if (log.MusicEndMs() - log.MsAt(fadeEnd - 1) > kMaximumTailMs) return verdict(Verdict::Breaks, log.MsAt(fadeEnd));
+        const uint32_t otherMs = fadeEnd < n ? log.MsAt(fadeEnd) : log.LogEndMs();
+        if (log.MusicEndMs() - log.MsAt(fadeEnd - 1) > kMaximumTailMs) return verdict(Verdict::Breaks, otherMs);
         return verdict(Verdict::Loop);
     }
     if (ending == Ending::OtherMusic) return verdict(Verdict::Breaks, log.MsAt(fadeEnd));

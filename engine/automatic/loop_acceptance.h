@@ -12,15 +12,16 @@
 //                                  plays other music, then stays silent      no loop: the song ended
 //                                    (kSilentEndMs or more)
 //                                  plays other music for longer              no loop: it breaks
-//   exactly two passes             stays silent (not a rest)                 no loop: the song ended
+//   whole passes only              stays silent (not a rest)                 no loop: the song ended
 //   at least 3/4 of a body         ends within the music's own rest          loop
 //                                    (in the log's ticks)
 //                                  fades, then no new sound                  loop
 //   less than a whole body         anything else                             no loop, with its reason
 //
-// A body lasts at least kMinimumBodyMs. Exactly two whole passes, then a
-// silence of kSilentEndMs or more (not a rest of the music) is a song that
-// ended: its last phrase played twice; a recording cut off once the next pass
+// A body lasts at least kMinimumBodyMs. Whole passes only (two or more, the
+// repetition ending where a pass ends), then a silence of kSilentEndMs or more
+// (not a rest of the music) is a song that ended: its last phrase played
+// twice, or the song played through; a recording cut off once the next pass
 // had begun, or faded out, loops.
 
 #include <cstddef>

@@ -48,10 +48,9 @@ std::optional<LogLoop> HeardEarlier(const LogLoop& bytes, std::span<const SoundW
     size_t back = 0;
     while (back < earlier && Agree(heard, earlier - 1 - back, later - 1 - back, timing)) ++back;
     const size_t start = earlier - back;
-    const uint32_t byteStart = bytes.writes[b.start].ticks;
-    if (heard[start].ticks >= byteStart || byteStart - heard[start].ticks <= clock.TicksWithin(kByteSeamLeewayMs)) {
-        return std::nullopt;
-    }
+    // Tick counts wrap around 2^32: the distance back is taken as a signed difference.
+    const int64_t earlierBy = int32_t(bytes.writes[b.start].ticks - heard[start].ticks);
+    if (earlierBy <= int64_t(clock.TicksWithin(kByteSeamLeewayMs))) return std::nullopt;
     size_t forward = 0;
     while (later + forward < heard.size() && Agree(heard, earlier + forward, later + forward, timing)) ++forward;
     const LogLoop moved{LoopSearch{LoopOutcome::Found, FoundLoop{start, later - earlier, back + forward, timing}},
@@ -112,7 +111,7 @@ LogLoop OnTheCorrespondingWrite(const LogLoop& heard, std::span<const SoundWrite
     snapped.writes = bytes;
     snapped.search.loop.start = seam;
     snapped.search.loop.period = period;
-    snapped.search.loop.pairs = std::min(bytes.size() - (seam + period), h.pairs);
+    snapped.search.loop.pairs = AgreeingRun(bytes, seam, seam + period);
     return snapped;
 }
 
@@ -121,13 +120,12 @@ LogLoop OnTheCorrespondingWrite(const LogLoop& heard, std::span<const SoundWrite
 LogLoop FindLogLoop(const HeardAndBytes& log, TickClock clock) {
     const SoundWriteTable& heardTable = log.heard;
     const SoundWriteTable& byteTable = log.bytes;
-    const LogLoop bytes{FindLoop(byteTable.Writes(), byteTable.endTicks,
-                                 ByteMusicEndTicks(byteTable.Writes(), byteTable.endTicks, clock), clock,
-                                 Comparison::Bytes),
+    const uint32_t musicEnd = ByteMusicEndTicks(byteTable.Writes(), byteTable.endTicks, clock);
+    const LogLoop bytes{FindLoop(byteTable.Writes(), byteTable.endTicks, musicEnd, clock, Comparison::Bytes),
                         byteTable.Writes(), true};
     if (bytes.search.outcome == LoopOutcome::OutOfMemory) return bytes;
     // A loop of what the driver writes after the music ended is no loop.
-    if (bytes.search.outcome == LoopOutcome::Found && StartTicks(bytes) < heardTable.soundEndTicks) {
+    if (bytes.search.outcome == LoopOutcome::Found && int32_t(heardTable.soundEndTicks - StartTicks(bytes)) > 0) {
         if (std::optional<LogLoop> earlier = HeardEarlier(bytes, heardTable.Writes(), clock, log.sound)) return *earlier;
         return bytes;
     }

@@ -2,8 +2,9 @@
 // Which loop a log has. The passes are compared by their bytes first: where a
 // log repeats byte for byte (timer writes aside), that is the seam a ripper
 // cuts at, every write in place. What the chips play (the chip models) decides
-// where the bytes disagree, says where the music ended, and refuses a byte
-// loop that lies in the silence after it.
+// where the bytes disagree, moves a byte loop back where the notes repeat
+// earlier with the seam on corresponding writes, and says where the music
+// ended: a byte loop that starts in the silence after it is refused.
 
 #include <span>
 
@@ -14,7 +15,7 @@
 
 namespace vemto {
 
-// A log decoded both ways, by one walk each.
+// A log decoded both ways, in one walk.
 struct HeardAndBytes {
     const SoundWriteTable& heard;  // Hearing::Notes
     const SoundWriteTable& bytes;  // Hearing::Bytes
@@ -24,12 +25,12 @@ struct HeardAndBytes {
 struct LogLoop {
     LoopSearch search;                  // Found: its loop indexes `writes`
     std::span<const SoundWrite> writes;  // the table the loop was found in
-    bool byBytes = false;               // the passes repeat byte for byte from the loop's start
+    bool byBytes = false;               // found by the bytes: the passes repeat byte for byte from its start
 };
 
 // Finds the loop of a log decoded both ways (see above); NotFound with the
-// reason the chips' hearing gives, OutOfMemory when a working table cannot be
-// allocated.
+// reason the notes give (the bytes' where the song played through byte for
+// byte and fell silent), OutOfMemory when a working table cannot be allocated.
 LogLoop FindLogLoop(const HeardAndBytes& log, TickClock clock);
 
 }  // namespace vemto

@@ -169,14 +169,10 @@ private:
             ++forward;
         }
         FoundLoop loop{anchor - period - back, period, back + forward, timing};
+        if (comparison_ == Comparison::Heard) StartWhereTheBodyIsSteady(loop);
         const Repetition repetition{loop.start, loop.period, loop.pairs, timing};
-        Judgement judgement;
-        if (comparison_ == Comparison::Bytes) {
-            judgement = JudgeByteRepetition(log_, repetition);
-        } else {
-            StartWhereTheBodyIsSteady(loop);
-            judgement = JudgeRepetition(log_, Repetition{loop.start, loop.period, loop.pairs, timing});
-        }
+        const Judgement judgement = comparison_ == Comparison::Bytes ? JudgeByteRepetition(log_, repetition)
+                                                                     : JudgeRepetition(log_, repetition);
         if (judgement.verdict == Verdict::EndsInSilence && judgement.wholeBody && EndsOnAPassBoundary(log_, repetition)) {
             endedBody_ = std::min(endedBody_.value_or(UINT32_MAX), BodyTicks(loop));
         }

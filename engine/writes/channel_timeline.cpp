@@ -37,7 +37,12 @@ std::vector<uint16_t> ChannelTimeline::ChannelsOtherwise(uint32_t first, uint32_
 }
 
 bool ChannelTimeline::SoundsAlike(uint32_t first, uint32_t second) const {
-    return complete_ && ChannelsOtherwise(first, second).empty();
+    if (!complete_) return false;
+    try {
+        return ChannelsOtherwise(first, second).empty();
+    } catch (const std::bad_alloc&) {
+        return false;  // not known to sound alike
+    }
 }
 
 void BothListeners::Restart() {

@@ -1,7 +1,7 @@
 #pragma once
 // What every followed channel plays over a whole log, kept as the decoding
-// tells it, so that the sound at any point can be asked afterwards: the
-// seam of a loop must sound the same at its start and at its cut.
+// tells it, so that the sound at any point can be asked afterwards: a loop
+// that the notes move or find must sound the same at its start and its cut.
 
 #include <cstdint>
 #include <vector>

@@ -113,8 +113,8 @@ public:
 // `chips`, and `clock` is the file's tick. With `unknownCommands`, unknown
 // command bytes are reported there as the ordinary search reports them. Nothing when
 // the table cannot be allocated. With `bytesTable`, the same walk also fills
-// it with the table Hearing::Bytes would give (nothing of either when either
-// cannot be allocated).
+// it with the writes Hearing::Bytes would give, with this walk's end and
+// sound end (nothing of either when either cannot be allocated).
 std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
                                                  std::span<const Chip> chips, TickClock clock,
                                                  JobEvents* unknownCommands, Hearing hearing = Hearing::Notes,
