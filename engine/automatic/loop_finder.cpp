@@ -110,7 +110,7 @@ private:
         if (!refused_) return search;
         search.fromMs = refused_->judgement.fromMs;
         search.atMs = refused_->judgement.breakMs;
-        search.bodyMs = refused_->bodyMs;
+        search.bodyMs = log_.MsAt(refused_->start + refused_->period) - log_.MsAt(refused_->start);
         switch (refused_->judgement.verdict) {
             case Verdict::PassIncomplete: search.reason = NoLoopReason::PassIncomplete; break;
             case Verdict::Breaks: search.reason = NoLoopReason::Breaks; break;
@@ -178,8 +178,7 @@ private:
         }
         if (judgement.verdict != Verdict::Loop) {
             if (IsRepetition(loop, judgement) && (!refused_ || loop.pairs > refused_->pairs)) {
-                refused_ = Refused{loop.start, loop.period, loop.pairs, judgement,
-                                   log_.MsAt(loop.start + loop.period) - log_.MsAt(loop.start)};
+                refused_ = Refused{loop.start, loop.period, loop.pairs, judgement};
             }
             return;
         }
@@ -249,7 +248,6 @@ private:
         size_t period;
         size_t pairs;
         Judgement judgement;
-        uint32_t bodyMs;
     };
 
     std::span<const SoundWrite> writes_;
