@@ -58,6 +58,30 @@ void AddLoop(Json& answer, const AutoLoopOutcome& automatic) {
     };
 }
 
+// Why the automatic mode answered as it did: the rules by their names, the
+// times of each move and of each candidate refused.
+Json WhyOf(const LoopWhy& why) {
+    Json moves = Json::array();
+    for (const LoopMove& move : why.moves) {
+        moves.push_back(Json{{"rule", RuleCode(move.rule)},
+                             {"start", Json{{"from", Seconds(move.fromStartMs)}, {"to", Seconds(move.toStartMs)}}},
+                             {"end", Json{{"from", Seconds(move.fromCutMs)}, {"to", Seconds(move.toCutMs)}}}});
+    }
+    Json refused = Json::array();
+    for (const RefusedCandidate& candidate : why.refused) {
+        refused.push_back(Json{{"rule", RuleCode(candidate.rule)},
+                               {"found_by", HearingCode(candidate.hearing)},
+                               {"start", Json{{"seconds", Seconds(candidate.fromMs)}}},
+                               {"body", Json{{"seconds", Seconds(candidate.bodyMs)}}}});
+    }
+    return Json{{"found_by", HearingCode(why.foundBy)},
+                {"choice", RuleCode(why.choice)},
+                {"rule", RuleCode(why.rule)},
+                {"text", ToUtf8(RuleText(why.rule))},
+                {"moves", std::move(moves)},
+                {"refused", std::move(refused)}};
+}
+
 }  // namespace
 
 void JsonAnswer::AddCandidate(const CandidateFile& candidate) {
@@ -81,6 +105,7 @@ std::string JsonAnswer::Finish(std::u16string_view path, const JobOutcome& outco
     Json outputs = Json::array();
     if (automatic != nullptr) {
         AddLoop(answer, *automatic);
+        if (automatic->why) answer["why"] = WhyOf(*automatic->why);
         if (outcome.kind == OutcomeKind::LoopWritten) outputs.push_back(ToUtf8(outcome.file));
     } else if (outcome.kind == OutcomeKind::Candidates) {
         answer["count"] = outcome.candidates;

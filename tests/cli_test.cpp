@@ -177,7 +177,7 @@ TEST(RunVemto, UsageHelpAndVersion) {
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.out, "");
     EXPECT_NE(none.err.find("usage: vemto [-s SEC] [-l SEC] [-c CH] [-o] [-v] [--] FILE...\n"
-                            "       vemto -a [-o] [--] FILE..."),
+                            "       vemto -a [-o] [-v] [--] FILE..."),
               std::string::npos);
     const Outcome unknown = Vemto({"-q", "a.s98"});
     EXPECT_EQ(unknown.status, 2);

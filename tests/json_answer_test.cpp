@@ -16,6 +16,7 @@
 
 #include "cli/json_answer.h"
 #include "cli/vemto_command.h"
+#include "engine/automatic/loop_rules.h"
 #include "tests/support/gzip.h"
 #include "tests/support/loop_log.h"
 #include "tests/support/s98_builder.h"
@@ -148,6 +149,47 @@ TEST(VemtoJson, EveryOutcomeOfEitherSearchParsesBack) {
     EXPECT_EQ(VemtoJson({"-a", odd}).answers.at(0)["unknown_commands"], 1);
     EXPECT_FALSE(none.contains("unknown_commands"));
 }
+
+// Every automatic answer says why by the rules' names: the comparison that
+// found the loop, the choice, the rule that accepted it or refused the best
+// candidate; the ordinary search and a refusal say no why.
+TEST(VemtoJson, TheAutomaticAnswerSaysWhy) {
+    TempDir dir;
+    const std::string two = (dir / "two.s98").string();
+    const std::string flat = (dir / "flat.s98").string();
+    const std::string text = (dir / "text.s98").string();
+    WriteBytes(two, testing::TwoPassSong());
+    WriteBytes(flat, S98Builder::Version1().Write(0, 0xA0, 1).Wait(100).End().Bytes());
+    WriteBytes(text, {'h', 'e', 'l', 'l', 'o'});
+
+    const json loop = VemtoJson({"-a", two}).answers.at(0);
+    EXPECT_EQ(loop["why"]["found_by"], "bytes");
+    EXPECT_EQ(loop["why"]["choice"], "bytes_first");
+    EXPECT_EQ(loop["why"]["rule"], "whole_body");
+    EXPECT_EQ(loop["why"]["text"], "1周以上繰り返しています");
+    EXPECT_EQ(loop["why"]["moves"], json::array());
+
+    const json none = VemtoJson({"-a", flat}).answers.at(0);
+    EXPECT_EQ(none["why"]["choice"], "notes_where_bytes_find_none");
+    EXPECT_EQ(none["why"]["found_by"], "notes");
+    EXPECT_EQ(none["why"]["rule"], "no_repetition");
+    EXPECT_EQ(none["why"]["refused"], json::array());
+
+    EXPECT_FALSE(VemtoJson({"-a", text}).answers.at(0).contains("why"));
+    EXPECT_FALSE(VemtoJson({"-s1", two}).answers.at(0).contains("why"));
+}
+
+#ifdef VEMTO_ANSWER_SCHEMA
+// The published schema names exactly the rules the answers can give, in order.
+TEST(JsonAnswer, TheSchemaNamesEveryLoopRule) {
+    std::ifstream in(VEMTO_ANSWER_SCHEMA, std::ios::binary);
+    ASSERT_TRUE(in.good()) << VEMTO_ANSWER_SCHEMA;
+    const json schema = json::parse(in);
+    std::vector<std::string> rules;
+    for (const LoopRule rule : AllLoopRules()) rules.push_back(std::string(RuleCode(rule)));
+    EXPECT_EQ(schema.at("$defs").at("rule").at("enum").get<std::vector<std::string>>(), rules);
+}
+#endif
 
 // A VGM answer names its units "samples" and gives the loop's points under
 // that key: 1/44100 s from the start of the stream, never under "ticks".

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/vemto_command.h"
+#include "window/job_words.h"
 #include "window/language.h"
 #include "engine/support/text.h"
 #include "tests/support/language_guard.h"
@@ -258,6 +259,17 @@ TEST(EnglishLines, EveryKindOfLine) {
          "-> No loop found\n"
          "fake.vgz\n"
          "-> The compressed data is broken\n", ""},
+        {{"-a", "-v", path("song.s98"), path("flat.s98")},
+         "song.s98\n"
+         "Loop found: start 0:02.287, end 0:14.324, body 0:12.037; writing it as song.s98.loop.s98\n"
+         "Choice: The writes repeat byte for byte: every write in place, a ripper's seam\n"
+         "Accepted, compared by the writes' bytes: A whole body repeated\n"
+         "-> Looping file written\n"
+         "flat.s98\n"
+         "Nothing repeats for a body of 1 s or more\n"
+         "Choice: The bytes find no loop: what the chips play was searched\n"
+         "Compared by what the chips play: Nothing repeats for a body of 1 s or more\n"
+         "-> No loop found\n", ""},
         {{path("song.s98")}, "", "Select at least one option\n"},
     };
     LanguageGuard english(Language::English);
@@ -265,6 +277,39 @@ TEST(EnglishLines, EveryKindOfLine) {
         const Outcome run = Vemto(c.args);
         EXPECT_EQ(run.out, c.out) << c.args[0];
         EXPECT_EQ(run.err, c.err) << c.args[0];
+    }
+}
+
+// The reasons of a loop moved and of a candidate refused, in both languages.
+TEST(WhyLines, TheMovesAndTheRefusedInEitherLanguage) {
+    LoopWhy why;
+    why.foundBy = Hearing::Bytes;
+    why.rule = LoopRule::WholeBody;
+    why.moves.push_back({LoopRule::NotesRepeatEarlier, 13300, 1000, 43300, 31000});
+    why.refused.push_back({LoopRule::ByteLoopAfterTheMusic, Hearing::Bytes, 61000, 30000});
+    struct Case {
+        Language language;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {Language::English,
+         {"Choice: The writes repeat byte for byte: every write in place, a ripper's seam",
+          "Accepted, compared by the writes' bytes: A whole body repeated",
+          "The notes repeat more than 1 s earlier: the start moved back (start 0:13.300 to 0:01.000, end 0:43.300 "
+          "to 0:31.000)",
+          "Refused: from 1:01.000, body 0:30.000, compared by the writes' bytes: The bytes' loop starts where the "
+          "chips no longer sound"}},
+        {Language::Japanese,
+         {"選択:書き込みのバイト列が一致するところ(リッパーのつなぎ目)を採りました",
+          "書き込みのバイト列で比べて採用:1周以上繰り返しています",
+          "音は1秒以上早くから繰り返しているので、開始を前に移しました(開始0:13.300→0:01.000、終了0:43.300→0:31.000)",
+          "退けた候補:1:01.000から、ループ長0:30.000、書き込みのバイト列で比較:バイト列のループは音が鳴り終わったあとに始まります"}},
+    };
+    for (const Case& c : cases) {
+        LanguageGuard guard(c.language);
+        std::vector<std::string> lines;
+        for (const std::u16string& line : WhyLines(why)) lines.push_back(ToUtf8(line));
+        EXPECT_EQ(lines, c.lines);
     }
 }
 

@@ -123,7 +123,7 @@ TEST(FindLogLoop, ChoosesBetweenTheByteLoopAndTheLoopHeard) {
             continue;
         }
         ASSERT_EQ(found.search.outcome, LoopOutcome::Found);
-        EXPECT_EQ(found.byBytes, c.byBytes);
+        EXPECT_EQ(found.search.why.foundBy == Hearing::Bytes && found.search.why.moves.empty(), c.byBytes);
         EXPECT_EQ(found.writes[found.search.loop.start].offset, Offset(*c.start));
         EXPECT_EQ(found.search.loop.period, kBody);
     }

@@ -139,7 +139,9 @@ class FakePictureWindow final : public PictureWindowControls {
 public:
     FakePictureWindow() { lines.push_back("hint"); }
     bool IsTicked(OptionBox box) const override {
-        return box == OptionBox::Auto ? automatic : box == OptionBox::Start || box == OptionBox::Rate;
+        // C_v rates the ordinary search's candidates; the automatic mode's reasons are not asked for.
+        if (box == OptionBox::Rate) return !automatic;
+        return box == OptionBox::Auto ? automatic : box == OptionBox::Start;
     }
     std::u16string FieldText(OptionField field) const override { return field == OptionField::Start ? u"9" : u""; }
     void Append(std::u16string_view line) override { lines.push_back(ToUtf8(line)); }

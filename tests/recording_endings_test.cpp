@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -132,6 +133,63 @@ TEST(RecordingEndings, EveryEndingEveryClockEveryBody) {
                 ExpectLoopAsRecorded(answer, recording, clock);
             }
         }
+    }
+}
+
+// The reasons of the answers, by rule name: the choice of comparison, the
+// rule that accepted the loop or refused the best candidate, the rules that
+// moved it and those that refused other candidates on the way.
+TEST(RecordingEndings, EveryAnswerSaysWhy) {
+    using R = LoopRule;
+    struct Case {
+        const char* ending;
+        Hearing foundBy;
+        R choice;
+        R rule;
+        std::vector<R> moves;
+        std::vector<R> refused;
+    };
+    const Hearing bytes = Hearing::Bytes;
+    const Hearing notes = Hearing::Notes;
+    const Case cases[] = {
+        {"cut off in its third pass", bytes, R::BytesFirst, R::WholeBody, {}, {}},
+        {"a fade that falls silent", bytes, R::BytesFirst, R::WholeBody, {}, {}},
+        // The driver's first writes of the other music break the bytes'
+        // repetition within its pass; the notes hear two whole passes.
+        {"two passes, then 12 s of other music", notes, R::NotesWhereBytesFindNone, R::WholeBody,
+         {R::SeamOnCorrespondingWrites}, {R::BreaksWithinThePass}},
+        {"two passes, other music, then silence: the song ended", notes, R::NotesWhereBytesFindNone, R::SongEnded,
+         {}, {R::WholePassesThenSilence, R::FellStill}},
+        {"60 % of a second pass, then a fade", notes, R::NotesWhereBytesFindNone, R::PassCovered,
+         {R::SeamOnCorrespondingWrites}, {R::FellStill}},
+        {"half a second pass, then other music", notes, R::NotesWhereBytesFindNone, R::BreaksWithinThePass, {},
+         {R::BreaksWithinThePass, R::BreaksWithinThePass}},
+        {"exactly two passes, then silence", notes, R::NotesWhereBytesFindNone, R::SongEnded, {},
+         {R::WholePassesThenSilence, R::FellStill}},
+    };
+    const auto codes = [](const auto& rules) {
+        std::vector<std::string> named;
+        for (const auto& r : rules) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(r)>, LoopRule>) named.emplace_back(RuleCode(r));
+            else named.emplace_back(RuleCode(r.rule));
+        }
+        return named;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ending);
+        const Ending* ending = nullptr;
+        for (const Ending& e : kEndings) {
+            if (std::string_view(e.what) == c.ending) ending = &e;
+        }
+        ASSERT_NE(ending, nullptr);
+        const AutomaticAnswer answer = FindAutomaticLoop(Record(*ending, Body::LongSong, LogClock::S98Ms).log);
+        EXPECT_EQ(RuleCode(answer.why.choice), RuleCode(c.choice));
+        EXPECT_EQ(RuleCode(answer.why.rule), RuleCode(c.rule));
+        EXPECT_EQ(answer.why.foundBy, c.foundBy);
+        EXPECT_EQ(codes(answer.why.moves), codes(c.moves));
+        EXPECT_EQ(codes(answer.why.refused), codes(c.refused));
+        // The loop rule and the answer agree: a loop is accepted by a rule that loops.
+        EXPECT_EQ(answer.Found(), VerdictOf(answer.why.rule) == Verdict::Loop);
     }
 }
 

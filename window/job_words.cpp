@@ -73,6 +73,75 @@ ReasonWords NoLoopWords(const NoLoopWhy& why) {
 
 std::u16string NoLoopText(const NoLoopWhy& why) { return NoLoopWords(why).text; }
 
+std::u16string RuleText(LoopRule rule) {
+    switch (rule) {
+        case LoopRule::NoRepetition: return Say(Message::NoRepetition);
+        case LoopRule::SongEnded: return Say(Message::RuleSongEnded);
+        case LoopRule::BodyTooShort: return Say(Message::RuleBodyTooShort);
+        case LoopRule::WholePassesThenSilence: return Say(Message::RuleWholePassesThenSilence);
+        case LoopRule::FellStill: return Say(Message::RuleFellStill);
+        case LoopRule::WholeBodyThenEnd: return Say(Message::RuleWholeBodyThenEnd);
+        case LoopRule::OtherMusicThenSilence: return Say(Message::RuleOtherMusicThenSilence);
+        case LoopRule::OtherMusicTooLong: return Say(Message::RuleOtherMusicTooLong);
+        case LoopRule::WholeBody: return Say(Message::RuleWholeBody);
+        case LoopRule::BreaksWithinThePass: return Say(Message::RuleBreaksWithinThePass);
+        case LoopRule::StopsIntoSilence: return Say(Message::RuleStopsIntoSilence);
+        case LoopRule::StopsWithTheLog: return Say(Message::RuleStopsWithTheLog);
+        case LoopRule::SilenceWithinThePass: return Say(Message::RuleSilenceWithinThePass);
+        case LoopRule::StillWithinThePass: return Say(Message::RuleStillWithinThePass);
+        case LoopRule::PassTooShort: return Say(Message::RulePassTooShort);
+        case LoopRule::StillAfterThePass: return Say(Message::RuleStillAfterThePass);
+        case LoopRule::PassCovered: return Say(Message::RulePassCovered);
+        case LoopRule::EndedEveryPass: return Say(Message::RuleEndedEveryPass);
+        case LoopRule::WithinLongerRepetition: return Say(Message::RuleWithinLongerRepetition);
+        case LoopRule::BytesFirst: return Say(Message::RuleBytesFirst);
+        case LoopRule::ByteLoopAfterTheMusic: return Say(Message::RuleByteLoopAfterTheMusic);
+        case LoopRule::NotesRepeatEarlier: return Say(Message::RuleNotesRepeatEarlier);
+        case LoopRule::PlayedThrough: return Say(Message::RulePlayedThrough);
+        case LoopRule::NotesWhereBytesFindNone: return Say(Message::RuleNotesWhereBytesFindNone);
+        case LoopRule::SeamOnCorrespondingWrites: return Say(Message::RuleSeamOnCorrespondingWrites);
+    }
+    return Say(Message::NoRepetition);
+}
+
+std::string_view HearingCode(Hearing hearing) { return hearing == Hearing::Bytes ? "bytes" : "notes"; }
+
+namespace {
+
+std::u16string ComparedBy(Hearing hearing) {
+    return Say(hearing == Hearing::Bytes ? Message::WhyByBytes : Message::WhyByNotes);
+}
+
+// The line of the rule that accepted the loop, refused the best candidate, or
+// found nothing to refuse.
+std::u16string RuleLine(const LoopWhy& why) {
+    const std::u16string by = ComparedBy(why.foundBy);
+    const std::u16string rule = RuleText(why.rule);
+    if (VerdictOf(why.rule) == Verdict::Loop) return Say(Message::WhyLoopRule, {by, rule});
+    if (why.rule == LoopRule::NoRepetition || why.rule == LoopRule::SongEnded) {
+        return Say(Message::WhyNothingToRefuse, {by, rule});
+    }
+    return Say(Message::WhyNoLoopRule, {by, rule});
+}
+
+}  // namespace
+
+std::vector<std::u16string> WhyLines(const LoopWhy& why) {
+    std::vector<std::u16string> lines;
+    lines.push_back(Say(Message::WhyChoice, {RuleText(why.choice)}));
+    lines.push_back(RuleLine(why));
+    for (const LoopMove& move : why.moves) {
+        lines.push_back(Say(Message::WhyMoved, {RuleText(move.rule), ClockText(move.fromStartMs),
+                                                ClockText(move.toStartMs), ClockText(move.fromCutMs),
+                                                ClockText(move.toCutMs)}));
+    }
+    for (const RefusedCandidate& refused : why.refused) {
+        lines.push_back(Say(Message::WhyRefused, {ClockText(refused.fromMs), ClockText(refused.bodyMs),
+                                                  ComparedBy(refused.hearing), RuleText(refused.rule)}));
+    }
+    return lines;
+}
+
 void JobLines::OnUnknownCommand(uint8_t command) { Append(Say(Message::UnknownCommand, {HexByteText(command)})); }
 
 void JobLines::OnMoreUnknownCommands(uint64_t count) {

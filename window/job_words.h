@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/automatic/auto_loop_job.h"
 #include "engine/search/candidate_search.h"
@@ -28,6 +29,17 @@ struct ReasonWords {
 
 // Why a log has no loop ("no_repetition", "ends_in_silence", ...).
 ReasonWords NoLoopWords(const NoLoopWhy& why);
+
+// The sentence of a loop rule.
+std::u16string RuleText(LoopRule rule);
+
+// The lines that say why the automatic mode answered as it did: the choice
+// of comparison, the rule that accepted the loop or refused the best
+// candidate, each move of the loop's points, and each candidate refused.
+std::vector<std::u16string> WhyLines(const LoopWhy& why);
+
+// The stable name of a comparison ("bytes", "notes").
+std::string_view HearingCode(Hearing hearing);
 
 // Why a file was refused ("not_s98", "cannot_open", ...), with its result text.
 ReasonWords RefusalWords(const JobOutcome& refused);

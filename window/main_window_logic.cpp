@@ -219,6 +219,10 @@ DropReport FindLoopsInFiles(WindowControls& controls, const DroppedFiles& files)
         const bool picture = controls.WritesPictureFiles();
         AutoLoopOutcome result =
             RunAutoLoopSearch(path, path, controls.IsTicked(OptionBox::Log), controls, picture ? &rows : nullptr);
+        // -v: why the answer is what it is, before its result line.
+        if (controls.IsTicked(OptionBox::Rate) && result.why) {
+            for (const std::u16string& line : WhyLines(*result.why)) controls.Append(line);
+        }
         FinishFile(controls, path, firstLine, result, &result, SearchReport{}, picture ? &rows : nullptr);
         return result;
     });

@@ -39,6 +39,40 @@ namespace vemto {
     X(NoRepetition, u"1秒以上の長さで繰り返す部分がありません")                                           \
     X(PassIncomplete, u"%1から繰り返していますが、1周する前にログが終わっています(もっと長く録音してください)") \
     X(Breaks, u"%1からの繰り返しが%2で途切れ、別の書き込みが続いています")                                \
+    /* Why the automatic mode answered as it did (-v, the picture). */ \
+    X(WhyByBytes, u"書き込みのバイト列") \
+    X(WhyByNotes, u"鳴っている音") \
+    X(WhyChoice, u"選択:%1")  /* rule sentence */ \
+    X(WhyLoopRule, u"%1で比べて採用:%2")  /* comparison, rule sentence */ \
+    X(WhyNoLoopRule, u"%1で比べた最良の候補を退けました:%2")  /* comparison, rule sentence */ \
+    X(WhyNothingToRefuse, u"%1で比べて:%2")  /* comparison, rule sentence */ \
+    X(WhyMoved, u"%1(開始%2→%3、終了%4→%5)")  /* rule sentence, times m:ss.mmm */ \
+    X(WhyRefused, u"退けた候補:%1から、ループ長%2、%3で比較:%4")  /* times m:ss.mmm, comparison, rule sentence */ \
+    /* Each rule of the loop, as those lines name it. */ \
+    X(RuleSongEnded, u"曲が終わり、ログの最後は無音です") \
+    X(RuleBodyTooShort, u"ループ長が1秒に足りません") \
+    X(RuleWholePassesThenSilence, u"何周か演奏したあと休符ではない無音が続き、曲が終わっています") \
+    X(RuleFellStill, u"4秒以上書き込みがなく、フェードでも休符でもないので曲は終わりです") \
+    X(RuleWholeBodyThenEnd, u"1周以上繰り返したあと、ログが終わるかフェードアウトか停止しています") \
+    X(RuleOtherMusicThenSilence, u"1周以上繰り返したあと別の音楽が続き、無音になっています") \
+    X(RuleOtherMusicTooLong, u"1周以上繰り返したあと、20秒を超えて別の音楽が続いています") \
+    X(RuleWholeBody, u"1周以上繰り返しています") \
+    X(RuleBreaksWithinThePass, u"1周する前に別の音楽が始まっています") \
+    X(RuleStopsIntoSilence, u"1周する前に音楽が止まり、無音が続いています") \
+    X(RuleStopsWithTheLog, u"1周する前に音楽が止まり、ログも終わっています") \
+    X(RuleSilenceWithinThePass, u"1周する前に休符ではない無音でログが終わっています") \
+    X(RuleStillWithinThePass, u"1周する前に音楽とともにログが止まっています") \
+    X(RulePassTooShort, u"繰り返した部分が1周の3/4に届きません") \
+    X(RuleStillAfterThePass, u"最後の書き込みのあとの静止が休符より長く、曲が終わっています") \
+    X(RulePassCovered, u"1周の3/4以上を繰り返し、ログが終わるかフェードアウトしています") \
+    X(RuleEndedEveryPass, u"何周か演奏して無音になった曲の繰り返しはループではありません") \
+    X(RuleWithinLongerRepetition, u"ループではない、より長い繰り返しの中のフレーズです") \
+    X(RuleBytesFirst, u"書き込みのバイト列が一致するところ(リッパーのつなぎ目)を採りました") \
+    X(RuleByteLoopAfterTheMusic, u"バイト列のループは音が鳴り終わったあとに始まります") \
+    X(RuleNotesRepeatEarlier, u"音は1秒以上早くから繰り返しているので、開始を前に移しました") \
+    X(RulePlayedThrough, u"無音になるまで各周がバイト列で一致しており、曲は終わっています") \
+    X(RuleNotesWhereBytesFindNone, u"バイト列ではループが見つからないので、鳴っている音で探しました") \
+    X(RuleSeamOnCorrespondingWrites, u"つなぎ目を同じ瞬間の書き込みに合わせました") \
     /* VGM and VGZ input of the automatic mode. */                                                         \
     X(NotVgm, u"vgmファイルではありません")                                                               \
     X(InflatedTooLarge, u"展開後のデータが大きすぎます")                                                  \

@@ -18,6 +18,7 @@ NoLoopKind NoLoopKindOf(NoLoopReason reason) {
 
 PictureAnswer AutomaticAnswer(const JobOutcome& outcome, const AutoLoopOutcome& automatic) {
     PictureAnswer answer;
+    answer.why = automatic.why;
     switch (outcome.kind) {
         case OutcomeKind::LoopWritten:
         case OutcomeKind::CheckFailed:

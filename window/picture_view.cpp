@@ -5,6 +5,7 @@
 
 #include "engine/support/file_system.h"
 #include "engine/support/text.h"
+#include "window/job_words.h"
 #include "window/language.h"
 #include "window/messages.h"
 #include "window/picture_texts.h"
@@ -83,11 +84,30 @@ struct Plan {
     int height = 0;
 };
 
+// The reasons the picture tells above its rows, short enough for the window:
+// the rule that accepted the loop or refused the best candidate, then the
+// rule of each move; each line's tip is its full line of -v.
+struct WhyLine {
+    std::u16string text;
+    std::u16string tip;
+};
+
+std::vector<WhyLine> WhyShown(const LogPicture& picture) {
+    if (!picture.why) return {};
+    const LoopWhy& why = *picture.why;
+    const std::vector<std::u16string> full = WhyLines(why);  // the choice, the rule, the moves, the refused
+    std::vector<WhyLine> lines;
+    // A picture of nothing repeated says so in its note already.
+    if (why.rule != LoopRule::NoRepetition) lines.push_back({RuleText(why.rule), full[1]});
+    for (size_t i = 0; i < why.moves.size(); ++i) lines.push_back({RuleText(why.moves[i].rule), full[2 + i]});
+    return lines;
+}
+
 Plan MakePlan(const LogPicture& picture, const PictureBox& box) {
     Plan plan;
     plan.left = kMargin + box.nameWidth;
     plan.right = std::max(plan.left + 1, box.width - kMargin);
-    plan.notesLines = int(picture.notes.size());
+    plan.notesLines = int(picture.notes.size()) + int(WhyShown(picture).size());
     plan.headerLines = picture.moments.empty() ? 0 : 2;
     plan.stripHeight = picture.candidates.empty() ? 0 : std::min(kCandidateStrip, 3 * int(picture.candidates.size()));
     const int rows = int(picture.rows.size());
@@ -185,6 +205,11 @@ private:
         int y = plan_.notesTop;
         for (const NoteKind note : picture_.notes) {
             Text(kMargin, y, TextAlign::Left, Say(kWords[size_t(note)]));
+            y += kLine;
+        }
+        for (WhyLine& line : WhyShown(picture_)) {
+            Spot(kMargin, y, plan_.right - kMargin, kLine, std::move(line.tip));
+            Text(kMargin, y, TextAlign::Left, std::move(line.text));
             y += kLine;
         }
     }

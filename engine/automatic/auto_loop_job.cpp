@@ -39,6 +39,7 @@ AutoLoopOutcome FindAndWriteLoop(const HeardAndBytes& log, TickClock clock, LogF
     const std::span<const SoundWrite> writes = found.writes;
     if (search.outcome == LoopOutcome::OutOfMemory) return Outcome(OutOfMemoryOutcome(), format);
     AutoLoopOutcome outcome = Outcome(OutcomeOf(OutcomeKind::NoLoop), format);
+    outcome.why = search.why;
     if (search.outcome != LoopOutcome::Found) {
         outcome.noLoop = NoLoopWhy{search.reason, search.fromMs, search.atMs, search.bodyMs};
         events.OnNoLoop(*outcome.noLoop);

@@ -46,6 +46,7 @@ struct AutoLoopOutcome : JobOutcome {
     LogFormat format = LogFormat::S98;  // the input's kind, as far as it was told
     std::optional<LoopPoints> loop;     // LoopWritten, CheckFailed, CannotWrite: the loop
     std::optional<NoLoopWhy> noLoop;    // NoLoop: why
+    std::optional<LoopWhy> why;         // the loop or NoLoop: the rules that made the answer
 };
 
 // Reads the file at `inputPath` (S98 of any chips, VGM or VGZ), finds its loop

@@ -12,6 +12,21 @@ namespace {
 constexpr uint32_t kByteSeamLeewayMs = 1000;
 
 uint32_t StartTicks(const LogLoop& loop) { return loop.writes[loop.search.loop.start].ticks; }
+uint32_t CutTicks(const LogLoop& loop) {
+    return loop.writes[loop.search.loop.start + loop.search.loop.period].ticks;
+}
+
+// A rule's move of a loop's points, as the answer tells it.
+LoopMove MoveOf(LoopRule rule, const LogLoop& from, const LogLoop& to, TickClock clock) {
+    return LoopMove{rule, clock.Ms(StartTicks(from)), clock.Ms(StartTicks(to)), clock.Ms(CutTicks(from)),
+                    clock.Ms(CutTicks(to))};
+}
+
+// A loop search's answer told as a candidate the choice refused.
+RefusedCandidate RefusedByChoice(LoopRule rule, const LogLoop& loop, TickClock clock) {
+    return RefusedCandidate{rule, loop.search.why.foundBy, clock.Ms(StartTicks(loop)),
+                            clock.Ms(CutTicks(loop)) - clock.Ms(StartTicks(loop))};
+}
 
 // The index of the first write at or after file offset `offset`.
 size_t WriteAt(std::span<const SoundWrite> writes, uint32_t offset) {
@@ -24,7 +39,7 @@ size_t WriteAt(std::span<const SoundWrite> writes, uint32_t offset) {
 // corresponding write: its body holds as many writes as the byte loop's, it
 // starts and is cut on the same write, and the chips sound alike at both.
 bool SeamCorresponds(const LogLoop& heard, const LogLoop& bytes, const ChannelTimeline& sound) {
-    const FoundLoop& h = heard.search.loop;
+    const LoopCandidate& h = heard.search.loop;
     const uint32_t startOffset = heard.writes[h.start].offset;
     const uint32_t cutOffset = heard.writes[h.start + h.period].offset;
     const size_t start = WriteAt(bytes.writes, startOffset);
@@ -40,7 +55,7 @@ bool SeamCorresponds(const LogLoop& heard, const LogLoop& bytes, const ChannelTi
 // compared, as the bytes already agree from it on.
 std::optional<LogLoop> HeardEarlier(const LogLoop& bytes, std::span<const SoundWrite> heard, TickClock clock,
                                     const ChannelTimeline& sound) {
-    const FoundLoop& b = bytes.search.loop;
+    const LoopCandidate& b = bytes.search.loop;
     const size_t later = WriteAt(heard, bytes.writes[b.start + b.period].offset);
     const size_t earlier = WriteAt(heard, bytes.writes[b.start].offset);
     if (later >= heard.size() || earlier >= later) return std::nullopt;
@@ -53,9 +68,10 @@ std::optional<LogLoop> HeardEarlier(const LogLoop& bytes, std::span<const SoundW
     if (earlierBy <= int64_t(clock.TicksWithin(kByteSeamLeewayMs))) return std::nullopt;
     size_t forward = 0;
     while (later + forward < heard.size() && Agree(heard, earlier + forward, later + forward, timing)) ++forward;
-    const LogLoop moved{LoopSearch{LoopOutcome::Found, FoundLoop{start, later - earlier, back + forward, timing}},
-                        heard, false};
+    LogLoop moved{bytes.search, heard};
+    moved.search.loop = LoopCandidate{start, later - earlier, back + forward, timing};
     if (!SeamCorresponds(moved, bytes, sound)) return std::nullopt;
+    moved.search.why.moves.push_back(MoveOf(LoopRule::NotesRepeatEarlier, bytes, moved, clock));
     return moved;
 }
 
@@ -82,8 +98,8 @@ size_t AgreeingRun(std::span<const SoundWrite> bytes, size_t earlier, size_t lat
 // agreement begins, when that lies near the heard start, and the cut that
 // many writes later. The heard loop's own points where the writes agree too
 // little to tell.
-LogLoop OnTheCorrespondingWrite(const LogLoop& heard, std::span<const SoundWrite> bytes) {
-    const FoundLoop& h = heard.search.loop;
+LogLoop OnTheCorrespondingWrite(const LogLoop& heard, std::span<const SoundWrite> bytes, TickClock clock) {
+    const LoopCandidate& h = heard.search.loop;
     const size_t start = WriteAt(bytes, heard.writes[h.start].offset);
     const size_t cut = WriteAt(bytes, heard.writes[h.start + h.period].offset);
     if (cut >= bytes.size() || start >= cut || cut - start <= kSeamReach) return heard;
@@ -112,6 +128,7 @@ LogLoop OnTheCorrespondingWrite(const LogLoop& heard, std::span<const SoundWrite
     snapped.search.loop.start = seam;
     snapped.search.loop.period = period;
     snapped.search.loop.pairs = AgreeingRun(bytes, seam, seam + period);
+    snapped.search.why.moves.push_back(MoveOf(LoopRule::SeamOnCorrespondingWrites, heard, snapped, clock));
     return snapped;
 }
 
@@ -120,22 +137,36 @@ LogLoop OnTheCorrespondingWrite(const LogLoop& heard, std::span<const SoundWrite
 LogLoop FindLogLoop(const HeardAndBytes& log, TickClock clock) {
     const SoundWriteTable& heardTable = log.heard;
     const SoundWriteTable& byteTable = log.bytes;
-    const uint32_t musicEnd = ByteMusicEndTicks(byteTable.Writes(), byteTable.endTicks, clock);
-    const LogLoop bytes{FindLoop(byteTable.Writes(), byteTable.endTicks, musicEnd, clock, Comparison::Bytes),
-                        byteTable.Writes(), true};
+    LogLoop bytes{FindLoop(byteTable.Writes(), byteTable.endTicks, byteTable.soundEndTicks, clock, Hearing::Bytes),
+                  byteTable.Writes()};
     if (bytes.search.outcome == LoopOutcome::OutOfMemory) return bytes;
-    // A loop of what the driver writes after the music ended is no loop.
-    if (bytes.search.outcome == LoopOutcome::Found && int32_t(heardTable.soundEndTicks - StartTicks(bytes)) > 0) {
-        if (std::optional<LogLoop> earlier = HeardEarlier(bytes, heardTable.Writes(), clock, log.sound)) return *earlier;
-        return bytes;
+    std::vector<RefusedCandidate> refused;
+    if (bytes.search.outcome == LoopOutcome::Found) {
+        // bytes_first, unless the loop is of what the driver writes after the
+        // music ended (byte_loop_after_the_music).
+        if (int32_t(heardTable.soundEndTicks - StartTicks(bytes)) > 0) {
+            if (std::optional<LogLoop> earlier = HeardEarlier(bytes, heardTable.Writes(), clock, log.sound)) {
+                return *earlier;
+            }
+            return bytes;
+        }
+        refused.push_back(RefusedByChoice(LoopRule::ByteLoopAfterTheMusic, bytes, clock));
+    } else {
+        refused = bytes.search.why.refused;
+        // A song whose passes repeated byte for byte until it fell silent has
+        // ended; the notes are not asked to find a loop in it.
+        if (bytes.search.playedThrough) {
+            bytes.search.why.choice = LoopRule::PlayedThrough;
+            return bytes;
+        }
     }
-    // A song whose passes repeated byte for byte until it fell silent has
-    // ended; the notes are not asked to find a loop in it.
-    if (bytes.search.playedThrough) return bytes;
-    const LogLoop heard{FindLoop(heardTable.Writes(), heardTable.endTicks, heardTable.soundEndTicks, clock),
-                        heardTable.Writes(), false};
+    LogLoop heard{FindLoop(heardTable.Writes(), heardTable.endTicks, heardTable.soundEndTicks, clock),
+                  heardTable.Writes()};
+    heard.search.why.choice = LoopRule::NotesWhereBytesFindNone;
+    std::vector<RefusedCandidate>& told = heard.search.why.refused;
+    told.insert(told.end(), refused.begin(), refused.end());
     if (heard.search.outcome != LoopOutcome::Found) return heard;
-    return OnTheCorrespondingWrite(heard, byteTable.Writes());
+    return OnTheCorrespondingWrite(heard, byteTable.Writes(), clock);
 }
 
 }  // namespace vemto

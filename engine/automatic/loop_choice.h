@@ -22,15 +22,17 @@ struct HeardAndBytes {
     const ChannelTimeline& sound;  // what the channels play, told by the walk that filled `heard`
 };
 
+// The loop chosen: its search (its loop indexes `writes`, its why says how it
+// was found, accepted and moved) and the table it indexes.
 struct LogLoop {
-    LoopSearch search;                  // Found: its loop indexes `writes`
-    std::span<const SoundWrite> writes;  // the table the loop was found in
-    bool byBytes = false;               // found by the bytes: the passes repeat byte for byte from its start
+    LoopSearch search;
+    std::span<const SoundWrite> writes;
 };
 
-// Finds the loop of a log decoded both ways (see above); NotFound with the
-// reason the notes give (the bytes' where the song played through byte for
-// byte and fell silent), OutOfMemory when a working table cannot be allocated.
+// Finds the loop of a log decoded both ways, by the choice of loop_rules.h:
+// NotFound with the reason the notes give (the bytes' where the song played
+// through byte for byte and fell silent), OutOfMemory when a working table
+// cannot be allocated. The answer's why names every rule that made it.
 LogLoop FindLogLoop(const HeardAndBytes& log, TickClock clock);
 
 }  // namespace vemto

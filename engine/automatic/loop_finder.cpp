@@ -64,17 +64,21 @@ std::array<Period, kPeriodsPerAnchor> BestPeriods(std::span<const uint32_t> z, s
 class LoopSearcher {
 public:
     LoopSearcher(std::span<const SoundWrite> writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock,
-                 Comparison comparison)
+                 Hearing hearing)
         : writes_(writes),
-          log_(writes, endTicks, soundEndTicks, clock),
+          log_(writes, endTicks, soundEndTicks, clock, hearing),
           band_(TimingBandTicks(clock)),
-          comparison_(comparison) {}
+          hearing_(hearing) {}
 
     LoopSearch Run() {
         const size_t n = writes_.size();
         if (n < 4 || log_.LogEndMs() < log_.MsAt(n - 1)) return NoLoop();
         CBuffer<uint32_t> z;
-        if (!z.Allocate(n)) return {LoopOutcome::OutOfMemory, {}};
+        if (!z.Allocate(n)) {
+            LoopSearch none;
+            none.outcome = LoopOutcome::OutOfMemory;
+            return none;
+        }
         const uint32_t endMs = log_.MusicEndMs();
         size_t previousAnchor = n;
         for (const uint32_t before : kAnchorsMs) {
@@ -90,9 +94,22 @@ public:
                 if (Beats(most, p.period)) Consider(anchor, p.period, p.length);
             }
         }
-        if (found_ && !EndedEveryPass() && !WithinLongerRepetition()) return LoopSearch{LoopOutcome::Found, best_};
+        std::optional<LoopRule> refusedBest;
+        if (found_) refusedBest = SearchRefusal();
+        if (found_ && !refusedBest) {
+            LoopSearch search;
+            search.outcome = LoopOutcome::Found;
+            search.loop = best_;
+            search.why.foundBy = hearing_;
+            search.why.rule = bestRule_;
+            return search;
+        }
         LoopSearch none = NoLoop();
         none.playedThrough = endedBody_.has_value() && none.reason == NoLoopReason::EndsInSilence;
+        if (refusedBest) {
+            none.why.rule = *refusedBest;
+            none.why.refused.insert(none.why.refused.begin(), Told(best_, *refusedBest));
+        }
         return none;
     }
 
@@ -101,20 +118,24 @@ private:
     // that the rules refused.
     LoopSearch NoLoop() const {
         LoopSearch search;
+        search.why.foundBy = hearing_;
+        if (refused_) search.why.refused.push_back(Told(refused_->loop, refused_->judgement.rule));
         // A log in which nothing ever sounded has not ended anywhere.
-        if (log_.EndsInSilence() && !writes_.empty()) {
+        if (log_.FellSilent() && !writes_.empty()) {
             search.reason = NoLoopReason::EndsInSilence;
             search.atMs = log_.MusicEndMs();
+            search.why.rule = LoopRule::SongEnded;
             return search;
         }
         if (!refused_) return search;
+        search.why.rule = refused_->judgement.rule;
         search.fromMs = refused_->judgement.fromMs;
         search.atMs = refused_->judgement.breakMs;
-        search.bodyMs = log_.MsAt(refused_->start + refused_->period) - log_.MsAt(refused_->start);
+        search.bodyMs = BodyMs(refused_->loop);
         switch (refused_->judgement.verdict) {
             case Verdict::PassIncomplete: search.reason = NoLoopReason::PassIncomplete; break;
             case Verdict::Breaks: search.reason = NoLoopReason::Breaks; break;
-            case Verdict::EndsInSilence:
+            case Verdict::SongEnded:
                 search.reason = NoLoopReason::EndsInSilence;
                 search.atMs = log_.MusicEndMs();
                 break;
@@ -157,6 +178,21 @@ private:
     // The runs `period` apart that agree in symbol for `matched` writes back
     // from the anchor, extended back and forth as far as they are the same
     // music; kept when the rules take them for a loop and they are the best so far.
+    uint32_t BodyMs(const LoopCandidate& loop) const {
+        return log_.MsAt(loop.start + loop.period) - log_.MsAt(loop.start);
+    }
+
+    RefusedCandidate Told(const LoopCandidate& loop, LoopRule rule) const {
+        return RefusedCandidate{rule, hearing_, log_.MsAt(loop.start), BodyMs(loop)};
+    }
+
+    // The search's own refusal of the best candidate the rules accepted, if any.
+    std::optional<LoopRule> SearchRefusal() const {
+        if (EndedEveryPass()) return LoopRule::EndedEveryPass;
+        if (WithinLongerRepetition()) return LoopRule::WithinLongerRepetition;
+        return std::nullopt;
+    }
+
     void Consider(size_t anchor, size_t period, size_t matched) {
         // The steady distance is taken from the pairs around the anchor, so that
         // no single jittered pair sets it.
@@ -168,22 +204,22 @@ private:
         while (anchor + forward < writes_.size() && Agree(writes_, anchor - period + forward, anchor + forward, timing)) {
             ++forward;
         }
-        FoundLoop loop{anchor - period - back, period, back + forward, timing};
-        if (comparison_ == Comparison::Heard) StartWhereTheBodyIsSteady(loop);
-        const Repetition repetition{loop.start, loop.period, loop.pairs, timing};
-        const Judgement judgement = comparison_ == Comparison::Bytes ? JudgeByteRepetition(log_, repetition)
-                                                                     : JudgeRepetition(log_, repetition);
-        if (judgement.verdict == Verdict::EndsInSilence && judgement.wholeBody && EndsOnAPassBoundary(log_, repetition)) {
+        LoopCandidate loop{anchor - period - back, period, back + forward, timing};
+        if (hearing_ == Hearing::Notes) StartWhereTheBodyIsSteady(loop);
+        const CandidateFacts facts = MeasureCandidate(log_, loop);
+        const Judgement judgement = JudgeFacts(facts);
+        if (judgement.verdict == Verdict::SongEnded && judgement.wholeBody && facts.onPassBoundary) {
             endedBody_ = std::min(endedBody_.value_or(UINT32_MAX), BodyTicks(loop));
         }
         if (judgement.verdict != Verdict::Loop) {
-            if (IsRepetition(loop, judgement) && (!refused_ || loop.pairs > refused_->pairs)) {
-                refused_ = Refused{loop.start, loop.period, loop.pairs, judgement};
+            if (IsRepetition(loop, judgement) && (!refused_ || loop.pairs > refused_->loop.pairs)) {
+                refused_ = Refused{loop, judgement};
             }
             return;
         }
         if (!Beats(loop.pairs, loop.period)) return;
         best_ = loop;
+        bestRule_ = judgement.rule;
         found_ = true;
     }
 
@@ -191,7 +227,7 @@ private:
     // steady distance apart, give or take the run's own jitter: the body is then
     // that distance, exact where the log repeats exactly, though the run agreed
     // within the band further back (at another distance, by a tick or two).
-    void StartWhereTheBodyIsSteady(FoundLoop& loop) const {
+    void StartWhereTheBodyIsSteady(LoopCandidate& loop) const {
         const SteadyDistance steady = SteadyDistanceOf(writes_, loop.start, loop.period, loop.pairs);
         const size_t most = std::min(loop.pairs, loop.period);
         for (size_t k = 0; k < most; ++k) {
@@ -205,7 +241,7 @@ private:
         }
     }
 
-    uint32_t BodyTicks(const FoundLoop& loop) const {
+    uint32_t BodyTicks(const LoopCandidate& loop) const {
         return writes_[loop.start + loop.period].ticks - writes_[loop.start].ticks;
     }
 
@@ -226,15 +262,16 @@ private:
     // repetition that is no loop (a pass the log does not complete, or one
     // that other music breaks): the phrase is part of the song, not its loop.
     bool WithinLongerRepetition() const {
-        if (!refused_ || refused_->pairs <= best_.pairs) return false;
-        return best_.start >= refused_->start &&
-               best_.start + best_.period + best_.pairs <= refused_->start + refused_->period + refused_->pairs;
+        if (!refused_ || refused_->loop.pairs <= best_.pairs) return false;
+        const LoopCandidate& longer = refused_->loop;
+        return best_.start >= longer.start &&
+               best_.start + best_.period + best_.pairs <= longer.start + longer.period + longer.pairs;
     }
 
     // Whether a refused run is worth telling the user of: the music repeated
     // for kMinimumBodyMs (a pass cut short by the end of the log, to the end),
     // not a few writes that happen to agree.
-    bool IsRepetition(const FoundLoop& loop, const Judgement& judgement) const {
+    bool IsRepetition(const LoopCandidate& loop, const Judgement& judgement) const {
         if (judgement.verdict == Verdict::TooShort) return false;
         uint32_t repeatedMs = log_.MsAt(loop.start + loop.pairs - 1) - log_.MsAt(loop.start);
         if (judgement.verdict == Verdict::PassIncomplete) {
@@ -244,18 +281,17 @@ private:
     }
 
     struct Refused {
-        size_t start;
-        size_t period;
-        size_t pairs;
+        LoopCandidate loop;
         Judgement judgement;
     };
 
     std::span<const SoundWrite> writes_;
     LogTimes log_;
     uint32_t band_;
-    Comparison comparison_;
+    Hearing hearing_;
     bool found_ = false;
-    FoundLoop best_;
+    LoopCandidate best_;
+    LoopRule bestRule_ = LoopRule::WholeBody;
     std::optional<Refused> refused_;  // the longest repetition that is no loop
     std::optional<uint32_t> endedBody_;  // ticks: the body of a song that played whole passes, then fell silent
 };
@@ -263,8 +299,8 @@ private:
 }  // namespace
 
 LoopSearch FindLoop(std::span<const SoundWrite> writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock,
-                    Comparison comparison) {
-    return LoopSearcher(writes, endTicks, soundEndTicks, clock, comparison).Run();
+                    Hearing hearing) {
+    return LoopSearcher(writes, endTicks, soundEndTicks, clock, hearing).Run();
 }
 
 }  // namespace vemto

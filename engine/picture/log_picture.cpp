@@ -295,6 +295,7 @@ std::optional<LogRows> ReadLogRows(std::span<const uint8_t> bytes) {
 LogPicture PictureOfRows(LogRows rows, const PictureAnswer& answer) {
     LogPicture picture;
     picture.answer = answer.kind;
+    picture.why = answer.why;
     picture.rows = std::move(rows.rows);
     picture.lengthMs = std::max(rows.lengthMs, answer.kind == AnswerKind::Refused ? 0 : LatestTime(answer));
     switch (answer.kind) {

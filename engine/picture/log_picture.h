@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/automatic/loop_rules.h"
 #include "engine/formats/chips.h"
 #include "engine/formats/tick_clock.h"
 #include "engine/writes/channel_tracker.h"
@@ -66,6 +67,8 @@ struct PictureAnswer {
     std::vector<PictureCandidate> candidates;
     uint32_t searchStartMs = 0;
     std::optional<size_t> best;
+    // The automatic mode: the rules that made its answer, told beside the picture.
+    std::optional<LoopWhy> why;
 };
 
 // A mark on a row: a note from its key-on to its key-off (or the log's end),
@@ -174,6 +177,7 @@ struct LogPicture {
     std::optional<PictureSeam> seam;
     std::vector<PictureCandidate> candidates;  // -v, as answered
     std::optional<size_t> best;
+    std::optional<LoopWhy> why;  // the automatic mode's reasons, as answered
 };
 
 // The rows of a log: what each channel played and each chip was written.

@@ -23,6 +23,12 @@ vemto::PictureAnswer LoopAnswer() {
     answer.kind = vemto::AnswerKind::Loop;
     answer.startMs = kLoopStartMs;
     answer.endMs = kLoopStartMs + kBodyMs;
+    // The longest reasons a loop has: a start moved back by the notes.
+    vemto::LoopWhy why;
+    why.rule = vemto::LoopRule::WholeBody;
+    why.moves.push_back({vemto::LoopRule::NotesRepeatEarlier, kLoopStartMs + 3000, kLoopStartMs,
+                         kLoopStartMs + kBodyMs + 3000, kLoopStartMs + kBodyMs});
+    answer.why = why;
     return answer;
 }
 
@@ -33,6 +39,12 @@ vemto::PictureAnswer BreaksAnswer() {
     answer.fromMs = kLoopStartMs;
     answer.atMs = kLoopStartMs + kBodyMs + 120;
     answer.bodyMs = kBodyMs;
+    vemto::LoopWhy why;
+    why.foundBy = vemto::Hearing::Notes;
+    why.choice = vemto::LoopRule::NotesWhereBytesFindNone;
+    why.rule = vemto::LoopRule::OtherMusicThenSilence;
+    why.refused.push_back({vemto::LoopRule::ByteLoopAfterTheMusic, vemto::Hearing::Bytes, kLoopStartMs, kBodyMs});
+    answer.why = why;
     return answer;
 }
 

@@ -22,7 +22,8 @@ namespace vemto::testing {
 
 struct AutomaticAnswer {
     LoopSearch search;  // Found: its loop indexes the table it was found in
-    bool byBytes = false;
+    bool byBytes = false;  // found by the bytes, not moved: the passes repeat byte for byte from its start
+    LoopWhy why;           // the rules that made the answer
     TickClock clock{1, 1000};
     uint32_t ticksPerSecond = 1000;
     // Found: the loop's first write and the cut (the second pass's first
@@ -76,7 +77,8 @@ inline AutomaticAnswer FindAutomaticLoop(std::span<const uint8_t> log) {
     for (const SoundWrite& w : bytes->Writes()) answer.writeOffsets.push_back(w.offset);
     const LogLoop found = FindLogLoop(HeardAndBytes{*heard, *bytes, timeline}, answer.clock);
     answer.search = found.search;
-    answer.byBytes = found.byBytes;
+    answer.byBytes = found.search.why.foundBy == Hearing::Bytes && found.search.why.moves.empty();
+    answer.why = found.search.why;
     if (answer.Found()) {
         const SoundWrite& first = found.writes[found.search.loop.start];
         const SoundWrite& second = found.writes[found.search.loop.start + found.search.loop.period];

@@ -1,0 +1,190 @@
+// The rule table of the automatic mode, row by row: each case is the facts of
+// one candidate that its row alone decides, so that a row taken out, moved
+// past another or asked of the other comparison fails its case.
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/automatic/loop_rules.h"
+
+namespace vemto {
+namespace {
+
+// A whole body of 10 s from 5 s, repeated to the log's end, in a log that
+// goes on sounding: the facts every case starts from.
+CandidateFacts Facts(Hearing hearing) {
+    CandidateFacts f;
+    f.hearing = hearing;
+    f.fits = true;
+    f.fromMs = 5000;
+    f.bodyMs = 10000;
+    f.wholeBody = true;
+    f.ending = Ending::LogEnds;
+    f.restAtEnd = true;
+    f.coversEnough = true;
+    return f;
+}
+
+template <class Change>
+CandidateFacts With(Hearing hearing, Change change) {
+    CandidateFacts f = Facts(hearing);
+    change(f);
+    return f;
+}
+
+struct RuleCase {
+    const char* what;
+    CandidateFacts facts;
+    LoopRule rule;
+};
+
+TEST(LoopRules, EachRowDecidesItsOwnCase) {
+    const Hearing notes = Hearing::Notes;
+    const Hearing bytes = Hearing::Bytes;
+    const auto partial = [](CandidateFacts& f) { f.wholeBody = false; };
+    const RuleCase cases[] = {
+        {"a candidate outside the log", With(notes, [](CandidateFacts& f) { f.fits = false; }), LoopRule::BodyTooShort},
+        {"a body under a second", With(bytes, [](CandidateFacts& f) { f.bodyMs = 999; }), LoopRule::BodyTooShort},
+        {"whole passes, then a silence that is no rest",
+         With(notes,
+              [](CandidateFacts& f) {
+                  f.onPassBoundary = true;
+                  f.fellSilent = true;
+                  f.restAtEnd = false;
+              }),
+         LoopRule::WholePassesThenSilence},
+        {"bytes: no write for long after a whole body that did not fade",
+         With(bytes,
+              [](CandidateFacts& f) {
+                  f.ending = Ending::Stops;
+                  f.fellSilent = true;
+              }),
+         LoopRule::FellStill},
+        {"notes: a whole body, then the log stops", With(notes, [](CandidateFacts& f) { f.ending = Ending::Stops; }),
+         LoopRule::WholeBodyThenEnd},
+        {"notes: a whole body, other music, then a long stillness",
+         With(notes,
+              [](CandidateFacts& f) {
+                  f.ending = Ending::OtherMusic;
+                  f.stillLong = true;
+              }),
+         LoopRule::OtherMusicThenSilence},
+        {"a whole body, then too much other music",
+         With(bytes,
+              [](CandidateFacts& f) {
+                  f.ending = Ending::OtherMusic;
+                  f.tailMs = kMaximumTailMs + 1;
+              }),
+         LoopRule::OtherMusicTooLong},
+        {"bytes: a whole body, then a short tail of other writes",
+         With(bytes,
+              [](CandidateFacts& f) {
+                  f.ending = Ending::OtherMusic;
+                  f.tailMs = kMaximumTailMs;
+              }),
+         LoopRule::WholeBody},
+        {"other music within the pass",
+         With(notes,
+              [&](CandidateFacts& f) {
+                  partial(f);
+                  f.ending = Ending::OtherMusic;
+              }),
+         LoopRule::BreaksWithinThePass},
+        {"notes: the music stops within the pass, silence after",
+         With(notes,
+              [&](CandidateFacts& f) {
+                  partial(f);
+                  f.ending = Ending::Stops;
+                  f.silentAfterMusic = true;
+              }),
+         LoopRule::StopsIntoSilence},
+        {"notes: the music stops within the pass as the log ends",
+         With(notes,
+              [&](CandidateFacts& f) {
+                  partial(f);
+                  f.ending = Ending::Stops;
+              }),
+         LoopRule::StopsWithTheLog},
+        {"notes: the log ends within the pass in a silence that is no rest",
+         With(notes,
+              [&](CandidateFacts& f) {
+                  partial(f);
+                  f.restAtEnd = false;
+                  f.silentAfterMusic = true;
+              }),
+         LoopRule::SilenceWithinThePass},
+        {"notes: the log stops with the music within the pass",
+         With(notes,
+              [&](CandidateFacts& f) {
+                  partial(f);
+                  f.restAtEnd = false;
+              }),
+         LoopRule::StillWithinThePass},
+        {"less than 3/4 of a body repeated",
+         With(bytes,
+              [&](CandidateFacts& f) {
+                  partial(f);
+                  f.coversEnough = false;
+              }),
+         LoopRule::PassTooShort},
+        {"bytes: the stillness after a covered pass is no rest",
+         With(bytes,
+              [&](CandidateFacts& f) {
+                  partial(f);
+                  f.restAtEnd = false;
+              }),
+         LoopRule::StillAfterThePass},
+        {"3/4 of a body repeated, then a fade",
+         With(notes,
+              [&](CandidateFacts& f) {
+                  partial(f);
+                  f.ending = Ending::FadesOut;
+              }),
+         LoopRule::PassCovered},
+    };
+    for (const RuleCase& c : cases) {
+        const Judgement judgement = JudgeFacts(c.facts);
+        EXPECT_EQ(RuleCode(judgement.rule), RuleCode(c.rule)) << c.what;
+        EXPECT_EQ(judgement.verdict, VerdictOf(c.rule)) << c.what;
+    }
+}
+
+TEST(LoopRules, AComparisonAsksOnlyItsOwnRows) {
+    // Whole passes then silence end a song heard; compared by bytes, a whole
+    // body with a rest at the end loops.
+    const auto ended = [](CandidateFacts& f) {
+        f.onPassBoundary = true;
+        f.fellSilent = true;
+        f.restAtEnd = false;
+        f.faded = true;
+    };
+    EXPECT_EQ(JudgeFacts(With(Hearing::Notes, ended)).rule, LoopRule::WholePassesThenSilence);
+    // The bytes: a fade after a whole body is no stillness.
+    EXPECT_EQ(JudgeFacts(With(Hearing::Bytes, ended)).rule, LoopRule::WholeBody);
+}
+
+TEST(LoopRules, ABreakTellsWhereTheOtherMusicBegins) {
+    const Judgement judgement = JudgeFacts(With(Hearing::Bytes, [](CandidateFacts& f) {
+        f.wholeBody = false;
+        f.ending = Ending::OtherMusic;
+        f.breakMs = 12345;
+    }));
+    EXPECT_EQ(judgement.verdict, Verdict::Breaks);
+    EXPECT_EQ(judgement.breakMs, 12345u);
+    EXPECT_EQ(judgement.fromMs, 5000u);
+    EXPECT_FALSE(judgement.wholeBody);
+}
+
+TEST(LoopRules, EveryRuleHasItsOwnName) {
+    std::set<std::string> codes;
+    for (const LoopRule rule : AllLoopRules()) {
+        const std::string code(RuleCode(rule));
+        EXPECT_FALSE(code.empty());
+        EXPECT_TRUE(codes.insert(code).second) << code;
+    }
+}
+
+}  // namespace
+}  // namespace vemto
