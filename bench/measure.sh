@@ -9,11 +9,13 @@
 #   2. one write repeated 500 000 times with a 10 000-write window, beside the
 #      same job with the direct (quadratic) scan;
 #   3. a real-size 4-minute log, beside the process start alone;
-#   4. the automatic mode beside the ordinary search of the same song;
+#   4. the automatic mode beside the ordinary search of the same song (and
+#      beside the automatic mode of another build, BEFORE=path/to/vemto);
 #   5. the automatic mode on the same music as S98, VGM and VGZ;
 #   6. the automatic mode with the loop picture written as SVG (--picture)
 #      beside it without.
-#   bench/measure.sh [RUNS]      (build first with -DVEMTO_BUILD_BENCH=ON; default 15 runs)
+#   [BEFORE=OTHER/vemto] [TABLES="4 5"] bench/measure.sh [RUNS]
+#   (build first with -DVEMTO_BUILD_BENCH=ON; default 15 runs, every table)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-15}
@@ -28,16 +30,18 @@ seconds() {
   /usr/bin/python3 -c 'import json,sys; print("%.4f" % json.load(open(sys.argv[1]))["results"][0]["median"])' "$work/h.json"
 }
 
-# The median wall times of two commands, in seconds: timed in alternating
-# rounds of three runs, so that the machine's slower and faster spells fall
-# on both alike and their ratio does not depend on which ran first.
-paired_seconds() {  # paired_seconds "COMMAND A" "COMMAND B"
-  /usr/bin/python3 - "$runs" "$work" "$1" "$2" <<'PY'
+# The median wall times of two or more commands, in seconds: timed in
+# alternating rounds of three runs (the order turned each round), so that the
+# machine's slower and faster spells fall on all alike and their ratios do not
+# depend on which ran first.
+paired_seconds() {  # paired_seconds "COMMAND A" "COMMAND B" ["COMMAND C"...]
+  /usr/bin/python3 - "$runs" "$work" "$@" <<'PY'
 import json, statistics, subprocess, sys
 runs, work, commands = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
-times = [[], []]
+times = [[] for _ in commands]
+order = list(range(len(commands)))
 for round in range(1 + (runs - 1) // 3):
-    for i in (0, 1) if round % 2 == 0 else (1, 0):
+    for i in order if round % 2 == 0 else order[::-1]:
         run = subprocess.run(["hyperfine", "-N", "--style", "none", "--warmup", "1", "--runs", "3",
                               "--export-json", work + "/p.json", commands[i]], capture_output=True, text=True)
         if run.returncode != 0:
@@ -91,8 +95,11 @@ PY
 }
 
 song="$work/song.s98"
+# Whether table $1 is to be measured (TABLES lists them; all when unset).
+want() { [ -z "${TABLES:-}" ] || [[ " $TABLES " == *" $1 "* ]]; }
 mb() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1e6 }'; }
 
+if want 1; then
 echo "1. vemto beside the floor"
 printf '| input | input MB | kept writes | candidates | output MB | vemto s | floor s | ratio | vemto peak MB | bound MB |\n'
 printf '|---|---|---|---|---|---|---|---|---|---|\n'
@@ -122,7 +129,9 @@ for case in "10-minute song:--minutes 10:-s 570 -l 3" \
       -v fs="$floor_s" -v vm="$vemto_mb" \
     'BEGIN { printf "| %s | %.1f | %d | %d | %.0f | %.4f | %.4f | %.2f | %.1f | %.1f |\n", n, size / 1e6, k, c, out / 1e6, vs, fs, vs / fs, vm, (size + 12 * k) / 1048576 + 8 }'
 done
+fi
 
+if want 2; then
 echo
 echo "2. one write repeated 500 000 times, then a 10 000-write window that ends in another write"
 /usr/bin/python3 - "$song" <<'PY'
@@ -137,7 +146,9 @@ pair=$(paired_seconds "build/vemto -s 5000 -l 100 $song" "build/bench/vemto_dire
 read -r vemto_s direct_s <<<"$pair"
 awk -v size="$(stat -c %s "$song")" -v vs="$vemto_s" -v ds="$direct_s" \
   'BEGIN { printf "| %.1f | %.4f | %.4f | %.0f |\n", size / 1e6, vs, ds, ds / vs }'
+fi
 
+if want 3; then
 echo
 echo "3. a real-size 4-minute log (-s 140 -l 2, 2 candidates)"
 rm -f "$song"*
@@ -151,13 +162,19 @@ start_s=$(seconds build/vemto --version)
 peak=$(peak_mb build/vemto -s 140 -l 2 "$song")
 awk -v size="$(stat -c %s "$song")" -v w="$sound" -v k="$kept" -v ss="$search_s" -v as="$auto_s" -v ps="$start_s" -v pk="$peak" \
   'BEGIN { printf "| %.0f | %d | %d | %.4f | %.4f | %.4f | %.1f |\n", size / 1e3, w, k, ss, as, ps, pk }'
+fi
 
+if want 4; then
 echo
-echo "4. the automatic mode beside the ordinary search of the same song"
-printf '| input | input MB | writes | vemto -a s | ordinary search s | ratio | -a peak MB | bound MB |\n'
-printf '|---|---|---|---|---|---|---|---|\n'
+echo "4. the automatic mode beside the ordinary search of the same song${BEFORE:+, and beside $BEFORE -a}"
+before=${BEFORE:-}
+printf '| input | input MB | writes | vemto -a s | ordinary search s | ratio | -a peak MB | ordinary peak MB | peak ratio | bound MB |%s\n' \
+  "${before:+ before -a s | before -a peak MB |}"
+printf '|---|---|---|---|---|---|---|---|---|---|%s\n' "${before:+---|---|}"
 for case in "4-minute log:--minutes 4 --dense --body 60:-s 140 -l 2" \
-            "60-minute log:--minutes 60 --dense:-s 3570 -l 3"; do
+            "60-minute log:--minutes 60 --dense:-s 3570 -l 3" \
+            "dense 60-minute log:--minutes 60 --dense --body 1200:-s 2500 -l 10" \
+            "60 minutes, a 15-minute body four times:--minutes 60 --dense --body 900:-s 2500 -l 10"; do
   IFS=: read -r name make options <<<"$case"
   rm -f "$song"*
   # shellcheck disable=SC2086
@@ -165,12 +182,23 @@ for case in "4-minute log:--minutes 4 --dense --body 60:-s 140 -l 2" \
   read -r sound _ <<<"$(count_writes "$song")"
   build/vemto -a "$song" | grep -q 'loop.s98' || { echo "vemto -a found no loop in the $name" >&2; exit 1; }
   auto_mb=$(peak_mb build/vemto -a "$song")
-  pair=$(paired_seconds "build/vemto -a $song" "build/vemto $options $song")
-  read -r auto_s ordinary_s <<<"$pair"
+  ordinary_mb=$(peak_mb build/vemto $options "$song")
+  if [ -n "$before" ]; then
+    before_mb=$(peak_mb "$before" -a "$song")
+    read -r auto_s ordinary_s before_s <<<"$(paired_seconds "build/vemto -a $song" "build/vemto $options $song" "$before -a $song")"
+  else
+    before_mb= before_s=
+    read -r auto_s ordinary_s <<<"$(paired_seconds "build/vemto -a $song" "build/vemto $options $song")"
+  fi
   awk -v n="$name" -v size="$(stat -c %s "$song")" -v w="$sound" -v as="$auto_s" -v os="$ordinary_s" -v am="$auto_mb" \
-    'BEGIN { printf "| %s | %.1f | %d | %.4f | %.4f | %.2f | %.1f | %.1f |\n", n, size / 1e6, w, as, os, as / os, am, (size + 32 * w) / 1048576 + 8 }'
+      -v om="$ordinary_mb" -v bs="$before_s" -v bm="$before_mb" \
+    'BEGIN { printf "| %s | %.1f | %d | %.4f | %.4f | %.2f | %.1f | %.1f | %.2f | %.1f |", n, size / 1e6, w, as, os, as / os, am, om, am / om, (size + 32 * w) / 1048576 + 8
+             if (bs != "") printf " %.4f | %.1f |", bs, bm
+             printf "\n" }'
 done
+fi
 
+if want 5; then
 echo
 echo "5. the automatic mode on the same music as S98, VGM and VGZ"
 printf '| input | writes | S98 MB | VGM MB | VGZ MB | S98 s | VGM s | VGM / S98 | VGZ s | VGZ / S98 | VGM peak MB | VGM bound MB | VGZ peak MB | VGZ bound MB |\n'
@@ -199,7 +227,9 @@ for case in "4-minute log:--minutes 4 --dense --body 60" "60-minute log:--minute
              n, w, s / 1e6, v / 1e6, z / 1e6, ss, vs, vs / ss, zs, zs / sz, vm, (v + 32 * w) / 1048576 + 8,
              zm, (z + v + 32 * w) / 1048576 + 8 }'
 done
+fi
 
+if want 6; then
 echo
 echo "6. the automatic mode with the loop picture (--picture) beside it without"
 printf '| input | input MB | writes | vemto -a s | vemto -a --picture s | ratio | -a peak MB | --picture peak MB | SVG KB |\n'
@@ -220,3 +250,4 @@ for case in "dense 60-minute log:--minutes 60 --dense --body 1200"; do
       -v pm="$picture_mb" -v svg="$svg" \
     'BEGIN { printf "| %s | %.1f | %d | %.4f | %.4f | %.2f | %.1f | %.1f | %.0f |\n", n, size / 1e6, w, as, ps, ps / as, am, pm, svg / 1e3 }'
 done
+fi

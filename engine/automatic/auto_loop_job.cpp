@@ -10,6 +10,7 @@
 #include "engine/logs/search_log.h"
 #include "engine/support/c_buffer.h"
 #include "engine/support/inflate.h"
+#include "engine/writes/channel_timeline.h"
 #include "engine/writes/sound_writes.h"
 
 namespace vemto {
@@ -82,17 +83,18 @@ AutoLoopOutcome FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputP
     if (!layout) return Refused(Refusal::NotVgm, LogFormat::Vgm);
     std::optional<RowsFromDecoding> picture;
     if (rows != nullptr) picture.emplace(TickClock(1, kVgmSampleRate), std::span<const Chip>());
-    ChannelTimeline timeline;
-    BothListeners listeners(picture ? &*picture : nullptr, &timeline);
     SoundWriteTable written;
     std::optional<SoundWriteTable> sound =
-        DecodeVgmSoundWrites(bytes, *layout, &events, Hearing::Notes, &listeners, &written);
+        DecodeVgmSoundWrites(bytes, *layout, &events, Hearing::Notes, picture ? &*picture : nullptr, &written);
     if (!sound) return Outcome(OutOfMemoryOutcome(), LogFormat::Vgm);
     if (picture) *rows = picture->Take();
     const TickClock clock(1, kVgmSampleRate);
     const VgmLoopFileCheck check(bytes, *layout);
+    const SeamHeardBy seam([&](HeardListener& listener, uint32_t last) {
+        HearVgmSoundWrites(bytes, *layout, listener, last);
+    });
     const AutoLoopOutcome result = FindAndWriteLoop(
-        HeardAndBytes{*sound, written, timeline}, clock, LogFormat::Vgm, outputBase, u".loop.vgm", events,
+        HeardAndBytes{*sound, written, seam}, clock, LogFormat::Vgm, outputBase, u".loop.vgm", events,
         [&](std::u16string_view name, const LoopCut& cut, uint32_t loopSamples, uint32_t samplesAtCut) {
             return WriteChecked(
                 [&](const ContentCheck& content) {
@@ -112,16 +114,18 @@ AutoLoopOutcome FindS98Loop(LoadedS98& loaded, std::u16string_view inputPath, st
     const TickClock clock(loaded.numerator, loaded.denominator);
     std::optional<RowsFromDecoding> picture;
     if (rows != nullptr) picture.emplace(clock, chips);
-    ChannelTimeline timeline;
-    BothListeners listeners(picture ? &*picture : nullptr, &timeline);
     SoundWriteTable written;
-    std::optional<SoundWriteTable> sound = DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, clock,
-                                                             &events, Hearing::Notes, &listeners, &written);
+    std::optional<SoundWriteTable> sound =
+        DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, clock, &events, Hearing::Notes,
+                          picture ? &*picture : nullptr, &written);
     if (!sound) return Outcome(OutOfMemoryOutcome(), LogFormat::S98);
     if (picture) *rows = picture->Take();
     const S98LoopFileCheck check(loaded.image.bytes, chips.size());
+    const SeamHeardBy seam([&](HeardListener& listener, uint32_t last) {
+        HearSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, clock, listener, last);
+    });
     const AutoLoopOutcome result = FindAndWriteLoop(
-        HeardAndBytes{*sound, written, timeline}, clock, LogFormat::S98, outputBase, u".loop.s98", events,
+        HeardAndBytes{*sound, written, seam}, clock, LogFormat::S98, outputBase, u".loop.s98", events,
         [&](std::u16string_view name, const LoopCut& cut, uint32_t, uint32_t) {
             return WriteChecked(
                 [&](const ContentCheck& content) {

@@ -38,7 +38,7 @@ size_t WriteAt(std::span<const SoundWrite> writes, uint32_t offset) {
 // Whether a loop heard earlier than the byte loop keeps its seam on the
 // corresponding write: its body holds as many writes as the byte loop's, it
 // starts and is cut on the same write, and the chips sound alike at both.
-bool SeamCorresponds(const LogLoop& heard, const LogLoop& bytes, const ChannelTimeline& sound) {
+bool SeamCorresponds(const LogLoop& heard, const LogLoop& bytes, const SeamSound& sound) {
     const LoopCandidate& h = heard.search.loop;
     const uint32_t startOffset = heard.writes[h.start].offset;
     const uint32_t cutOffset = heard.writes[h.start + h.period].offset;
@@ -54,7 +54,7 @@ bool SeamCorresponds(const LogLoop& heard, const LogLoop& bytes, const ChannelTi
 // there corresponds; only the heard table's pairs before the byte loop are
 // compared, as the bytes already agree from it on.
 std::optional<LogLoop> HeardEarlier(const LogLoop& bytes, std::span<const SoundWrite> heard, TickClock clock,
-                                    const ChannelTimeline& sound) {
+                                    const SeamSound& sound) {
     const LoopCandidate& b = bytes.search.loop;
     const size_t later = WriteAt(heard, bytes.writes[b.start + b.period].offset);
     const size_t earlier = WriteAt(heard, bytes.writes[b.start].offset);

@@ -19,7 +19,7 @@ namespace vemto {
 struct HeardAndBytes {
     const SoundWriteTable& heard;  // Hearing::Notes
     const SoundWriteTable& bytes;  // Hearing::Bytes
-    const ChannelTimeline& sound;  // what the channels play, told by the walk that filled `heard`
+    const SeamSound& sound;        // what the channels play, as the walk that filled `heard` hears it
 };
 
 // The loop chosen: its search (its loop indexes `writes`, its why says how it

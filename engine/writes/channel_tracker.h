@@ -64,6 +64,8 @@ public:
     std::span<const HeardChange> Changes() const { return changes_; }
     // Whether a moment is under way (a write since the last one ended).
     bool InMoment() const { return inMoment_; }
+    // The file offset of the first write of the moment under way.
+    uint32_t MomentOffset() const { return momentOffset_; }
     // Whether any followed channel sounds after the last moment ended.
     bool AnySounding() const { return sounding_ > 0; }
 

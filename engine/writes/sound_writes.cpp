@@ -187,7 +187,7 @@ struct S98Collector {
     Collector& collector;
     std::span<const Chip> chips;
 
-    void OnWrite(size_t at, uint8_t command, uint8_t reg, uint8_t data) {
+    [[gnu::always_inline]] void OnWrite(size_t at, uint8_t command, uint8_t reg, uint8_t data) {
         collector.OnChipWrite(at, command, uint8_t(command / 2), chips[command / 2], command % 2, reg, data);
     }
     void OnTicks(uint32_t n) { collector.OnWait(n); }
@@ -212,6 +212,28 @@ struct VgmCollector {
     void OnWait(uint32_t n) { collector.OnWait(n); }
     void OnUnknown(uint8_t command) { collector.OnUnknown(command); }
 };
+
+// A walk that hears up to file offset `last` (HearSoundWrites): it is done once
+// a moment that began after `last` is under way, as every moment before it
+// has then ended and been told.
+template <class Visitor>
+struct HearingUpTo : Visitor {
+    uint32_t last = UINT32_MAX;
+    bool Done() const {
+        const ChannelTracker& tracker = this->collector.tracker;
+        return tracker.InMoment() && tracker.MomentOffset() > last;
+    }
+};
+
+// Hears a stream with `walk(visitor)` and no table, up to `last`.
+template <class Walk>
+void Hear(TickClock clock, HeardListener& listener, Walk&& walk) {
+    Collector hearing({}, nullptr, clock, Hearing::Notes);
+    hearing.listener = &listener;
+    listener.Restart();
+    if (walk(hearing)) return;  // stopped: the rest is not heard
+    hearing.Finish();
+}
 
 // One walk into room for every write the stream can hold (`perWrite` bytes the
 // shortest); only what is filled is touched. Where that cannot be had, or a
@@ -307,6 +329,26 @@ std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> byt
                       VgmCollector vgm{collector};
                       WalkVgmStream(bytes, layout, vgm);
                   });
+}
+
+void HearSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset, std::span<const Chip> chips,
+                     TickClock clock, HeardListener& listener, uint32_t last) {
+    const size_t start = std::min<size_t>(dumpOffset, bytes.size());
+    const uint8_t writeCommands = uint8_t(std::min(chips.size(), kMaxS98Devices) * 2);
+    Hear(clock, listener, [&](Collector& collector) {
+        HearingUpTo<S98Collector> s98{{collector, chips}, last};
+        WalkCommandStream(bytes, start, s98, writeCommands);
+        return s98.Done();
+    });
+}
+
+void HearVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout, HeardListener& listener,
+                        uint32_t last) {
+    Hear(TickClock(1, kVgmSampleRate), listener, [&](Collector& collector) {
+        HearingUpTo<VgmCollector> vgm{{collector}, last};
+        WalkVgmStream(bytes, layout, vgm);
+        return vgm.Done();
+    });
 }
 
 }  // namespace vemto

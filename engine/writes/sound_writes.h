@@ -127,4 +127,16 @@ std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> byt
                                                     HeardListener* listener = nullptr,
                                                     SoundWriteTable* bytesTable = nullptr);
 
+// Walks the S98 stream as DecodeSoundWrites does with Hearing::Notes, telling
+// `listener` what it hears, and keeps no table: the walk stops once every
+// moment that begins at or before file offset `last` has been told (a
+// moment's changes are told when it ends). Nothing is reported of unknown
+// commands.
+void HearSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset, std::span<const Chip> chips,
+                     TickClock clock, HeardListener& listener, uint32_t last = UINT32_MAX);
+
+// The same for a VGM stream.
+void HearVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout, HeardListener& listener,
+                        uint32_t last = UINT32_MAX);
+
 }  // namespace vemto

@@ -1,0 +1,100 @@
+// The seam check walked again when asked (SeamHeardAgain) answers as the
+// timeline of every change the decoding heard, on generated songs as S98 and
+// VGM: at the corresponding writes of two passes, and at points all over the
+// log, mid-moment ones included.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/automatic/loop_finder.h"
+#include "engine/formats/s98.h"
+#include "engine/formats/vgm.h"
+#include "engine/writes/channel_timeline.h"
+#include "engine/writes/sound_writes.h"
+#include "tests/support/song_generator.h"
+#include "tests/support/vgm_from_s98.h"
+
+namespace vemto {
+namespace {
+
+// Pairs of points: a write of the first pass and the one a body later (by the
+// byte loop), then writes and the bytes after them spread over the log.
+std::vector<std::pair<uint32_t, uint32_t>> Points(std::span<const SoundWrite> writes, TickClock clock,
+                                                  uint32_t endTicks) {
+    std::vector<std::pair<uint32_t, uint32_t>> points;
+    const LoopSearch loop = FindLoop(writes, endTicks, endTicks, clock, Hearing::Bytes);
+    EXPECT_EQ(loop.outcome, LoopOutcome::Found);
+    if (loop.outcome == LoopOutcome::Found) {
+        const size_t period = loop.loop.period;
+        for (size_t at = loop.loop.start; at + period < writes.size(); at += period / 7 + 1) {
+            points.emplace_back(writes[at].offset, writes[at + period].offset);
+        }
+    }
+    std::vector<uint32_t> spread;
+    for (size_t at = 0; at < writes.size(); at += writes.size() / 9 + 1) {
+        spread.push_back(writes[at].offset);
+        spread.push_back(writes[at].offset + 1);
+    }
+    spread.push_back(0);
+    spread.push_back(UINT32_MAX);
+    for (const uint32_t a : spread) {
+        for (const uint32_t b : spread) points.emplace_back(a, b);
+    }
+    return points;
+}
+
+TEST(SeamHeardAgain, AnswersAsTheTimelineOfTheWholeDecoding) {
+    testing::SongShape shape;
+    shape.introSteps = 20;
+    shape.bodySteps = 60;
+    shape.totalSteps = 200;
+    shape.ssgTicks = 1;
+    shape.fmPercent = 60;
+    const std::vector<uint8_t> s98 = testing::MakeSong(shape);
+    const std::vector<uint8_t> vgm = testing::VgmFromS98(s98);
+    for (const bool asVgm : {false, true}) {
+        SCOPED_TRACE(asVgm ? "VGM" : "S98");
+        const std::span<const uint8_t> log = asVgm ? std::span<const uint8_t>(vgm) : std::span<const uint8_t>(s98);
+        ChannelTimeline timeline;
+        std::optional<SoundWriteTable> bytes;
+        TickClock clock(1, kVgmSampleRate);
+        std::optional<VgmLayout> layout;
+        std::vector<Chip> chips;
+        uint32_t dump = 0;
+        if (asVgm) {
+            layout = ReadVgmLayout(log);
+            ASSERT_TRUE(layout.has_value());
+            bytes.emplace();
+            ASSERT_TRUE(DecodeVgmSoundWrites(log, *layout, nullptr, Hearing::Notes, &timeline, &*bytes));
+        } else {
+            std::vector<uint8_t> copy(s98);
+            chips = ReadS98Chips(S98Image{copy, int32_t(copy.size())});
+            const uint32_t numerator = testing::GetU32(s98, 0x04);
+            const uint32_t denominator = testing::GetU32(s98, 0x08);
+            clock = TickClock(numerator == 0 ? 10 : numerator, denominator == 0 ? 1000 : denominator);
+            dump = testing::GetU32(s98, 0x14);
+            bytes.emplace();
+            ASSERT_TRUE(DecodeSoundWrites(log, dump, chips, clock, nullptr, Hearing::Notes, &timeline, &*bytes));
+        }
+        const SeamHeardBy seam([&](HeardListener& listener, uint32_t last) {
+            if (layout) HearVgmSoundWrites(log, *layout, listener, last);
+            else HearSoundWrites(log, dump, chips, clock, listener, last);
+        });
+        size_t alike = 0;
+        size_t otherwise = 0;
+        for (const auto& [first, second] : Points(bytes->Writes(), clock, bytes->endTicks)) {
+            const bool expected = timeline.SoundsAlike(first, second);
+            EXPECT_EQ(seam.SoundsAlike(first, second), expected) << first << ' ' << second;
+            ++(expected ? alike : otherwise);
+        }
+        // Both answers were asked for.
+        EXPECT_GT(alike, 0u);
+        EXPECT_GT(otherwise, 0u);
+    }
+}
+
+}  // namespace
+}  // namespace vemto
