@@ -17,6 +17,7 @@
 #include "engine/automatic/loop_finder.h"
 #include "tests/support/automatic_answer.h"
 #include "tests/support/recording_endings.h"
+#include "tests/support/test_tones.h"
 
 namespace vemto {
 namespace {
@@ -226,6 +227,29 @@ TEST(RecordingEndings, SeamsAndEndsOfRealLogs) {
             if (c.toTheWrite) {
                 EXPECT_EQ(answer.WriteIndex(answer.startOffset), BytesRepeatFrom(recording, PassPeriod(recording)));
             }
+        }
+    }
+}
+
+// A test tone whose segments differ only in their timbre plays no passes:
+// the writes after each timbre write repeat, what they play does not.
+TEST(RecordingEndings, TestTonesWhoseSegmentsDifferOnlyInTheirTimbre) {
+    for (const testing::ToneShape& tone : testing::kToneShapes) {
+        for (const uint32_t ticksPerSecond : {1000u, 100u, 0u}) {
+            if (ticksPerSecond == 0 && tone.chip == testing::ToneChip::Opz) continue;
+            SCOPED_TRACE(std::string(tone.what) + (ticksPerSecond == 1000 ? ", S98 1 ms ticks"
+                                                   : ticksPerSecond == 100 ? ", S98 10 ms ticks"
+                                                                           : ", VGM"));
+            const AutomaticAnswer answer = FindAutomaticLoop(testing::RecordTone(tone, ticksPerSecond));
+            EXPECT_EQ(answer.search.outcome, LoopOutcome::NotFound)
+                << "a loop at " << answer.StartMs() << " ms of " << answer.BodyTicks() << " ticks";
+            // The writes' repetition is refused for what it plays.
+            const auto& refused = answer.why.refused;
+            EXPECT_TRUE(answer.why.rule == LoopRule::PartialPassNotHeardAlike ||
+                        std::any_of(refused.begin(), refused.end(), [](const RefusedCandidate& r) {
+                            return r.rule == LoopRule::PartialPassNotHeardAlike;
+                        }))
+                << RuleCode(answer.why.rule);
         }
     }
 }

@@ -96,6 +96,7 @@ std::u16string RuleText(LoopRule rule) {
         case LoopRule::WithinLongerRepetition: return Say(Message::RuleWithinLongerRepetition);
         case LoopRule::BytesFirst: return Say(Message::RuleBytesFirst);
         case LoopRule::ByteLoopAfterTheMusic: return Say(Message::RuleByteLoopAfterTheMusic);
+        case LoopRule::PartialPassNotHeardAlike: return Say(Message::RulePartialPassNotHeardAlike);
         case LoopRule::NotesRepeatEarlier: return Say(Message::RuleNotesRepeatEarlier);
         case LoopRule::PlayedThrough: return Say(Message::RulePlayedThrough);
         case LoopRule::NotesWhereBytesFindNone: return Say(Message::RuleNotesWhereBytesFindNone);

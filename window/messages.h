@@ -68,6 +68,7 @@ namespace vemto {
     X(RuleEndedEveryPass, u"何周か演奏して無音になった曲の繰り返しはループではありません") \
     X(RuleWithinLongerRepetition, u"ループではない、より長い繰り返しの中のフレーズです") \
     X(RuleBytesFirst, u"書き込みのバイト列が一致するところ(リッパーのつなぎ目)を採りました") \
+    X(RulePartialPassNotHeardAlike, u"1周に満たない繰り返しで、書き込みは同じでも鳴っている音が違います") \
     X(RuleByteLoopAfterTheMusic, u"バイト列のループは音が鳴り終わったあとに始まります") \
     X(RuleNotesRepeatEarlier, u"音は1秒以上早くから繰り返しているので、開始を前に移しました") \
     X(RulePlayedThrough, u"無音になるまで各周がバイト列で一致しており、曲は終わっています") \

@@ -1,6 +1,7 @@
 #include "engine/automatic/loop_choice.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace vemto {
@@ -132,6 +133,59 @@ LogLoop OnTheCorrespondingWrite(const LogLoop& heard, std::span<const SoundWrite
     return snapped;
 }
 
+// The registers of the chips compared by their bytes (writes of the heard
+// table that are no heard change), as last written before write `end`:
+// target (all but the data byte) to data. The target of a write whose
+// symbol is no register write is the whole command, so it only ever agrees.
+std::map<uint64_t, uint8_t> RegistersBefore(std::span<const SoundWrite> writes, size_t end) {
+    std::map<uint64_t, uint8_t> registers;
+    for (size_t i = 0; i < end; ++i) {
+        if (IsHeardChange(writes[i])) continue;
+        const uint64_t symbol = writes[i].symbol & ~kLevelWrite;
+        registers[symbol >> 8] = uint8_t(symbol);
+    }
+    return registers;
+}
+
+// The first entry of the heard table at or after a byte write, back to the
+// heard changes of the moment that write belongs to (stamped with its time).
+size_t HeardAt(std::span<const SoundWrite> heard, const SoundWrite& write) {
+    size_t i = WriteAt(heard, write.offset);
+    while (i > 0 && heard[i - 1].ticks == write.ticks) --i;
+    return i;
+}
+
+// Whether a loop whose repetition covers less than a whole pass repeats what
+// is heard, not only what is written (partial_pass_not_heard_alike): the
+// writes the passes share play alike only when what they play through was
+// set alike before them (an instrument, a waveform, a patch written before
+// the part that repeats and not again in it). The heard table must agree over
+// the part repeated, from the moment the loop starts in; and every register
+// of a chip without a model that the repeated part does not write again must
+// hold the same value at the loop's start and at its cut. A loop over whole
+// passes repeats all it sets itself.
+bool PartialPassHeardAlike(const LogLoop& loop, std::span<const SoundWrite> heard) {
+    const LoopCandidate& l = loop.search.loop;
+    if (loop.search.outcome != LoopOutcome::Found || l.pairs >= l.period) return true;
+    const size_t start = HeardAt(heard, loop.writes[l.start]);
+    const size_t cut = HeardAt(heard, loop.writes[l.start + l.period]);
+    if (cut >= heard.size() || start >= cut) return true;
+    const uint32_t repeatedEnd = loop.writes[l.start + l.period + l.pairs - 1].offset;
+    for (size_t k = 0; cut + k < heard.size() && heard[cut + k].offset <= repeatedEnd; ++k) {
+        if (start + k >= cut || !SameSymbol(heard[start + k].symbol, heard[cut + k].symbol)) return false;
+    }
+    std::map<uint64_t, uint8_t> atStart = RegistersBefore(heard, start);
+    std::map<uint64_t, uint8_t> atCut = RegistersBefore(heard, cut);
+    // Registers the repeated part writes again are set alike by it.
+    for (size_t i = cut; i < heard.size() && heard[i].offset <= repeatedEnd; ++i) {
+        if (IsHeardChange(heard[i])) continue;
+        const uint64_t target = (heard[i].symbol & ~kLevelWrite) >> 8;
+        atStart.erase(target);
+        atCut.erase(target);
+    }
+    return atStart == atCut;
+}
+
 }  // namespace
 
 LogLoop FindLogLoop(const HeardAndBytes& log, TickClock clock) {
@@ -143,14 +197,17 @@ LogLoop FindLogLoop(const HeardAndBytes& log, TickClock clock) {
     std::vector<RefusedCandidate> refused;
     if (bytes.search.outcome == LoopOutcome::Found) {
         // bytes_first, unless the loop is of what the driver writes after the
-        // music ended (byte_loop_after_the_music).
-        if (int32_t(heardTable.soundEndTicks - StartTicks(bytes)) > 0) {
+        // music ended (byte_loop_after_the_music), or repeats part of a pass
+        // in writes whose sound differs (partial_pass_not_heard_alike).
+        const bool whileItSounds = int32_t(heardTable.soundEndTicks - StartTicks(bytes)) > 0;
+        if (whileItSounds && PartialPassHeardAlike(bytes, heardTable.Writes())) {
             if (std::optional<LogLoop> earlier = HeardEarlier(bytes, heardTable.Writes(), clock, log.sound)) {
                 return *earlier;
             }
             return bytes;
         }
-        refused.push_back(RefusedByChoice(LoopRule::ByteLoopAfterTheMusic, bytes, clock));
+        refused.push_back(RefusedByChoice(
+            whileItSounds ? LoopRule::PartialPassNotHeardAlike : LoopRule::ByteLoopAfterTheMusic, bytes, clock));
     } else {
         refused = bytes.search.why.refused;
         // A song whose passes repeated byte for byte until it fell silent has
@@ -166,6 +223,16 @@ LogLoop FindLogLoop(const HeardAndBytes& log, TickClock clock) {
     std::vector<RefusedCandidate>& told = heard.search.why.refused;
     told.insert(told.end(), refused.begin(), refused.end());
     if (heard.search.outcome != LoopOutcome::Found) return heard;
+    // Writes that repeat over part of a pass while what they play differs:
+    // nothing heard repeats.
+    if (!PartialPassHeardAlike(heard, heardTable.Writes())) {
+        LogLoop none{LoopSearch{}, heardTable.Writes()};
+        none.search.why = heard.search.why;
+        none.search.why.refused.insert(none.search.why.refused.begin(),
+                                       RefusedByChoice(LoopRule::PartialPassNotHeardAlike, heard, clock));
+        none.search.why.rule = LoopRule::PartialPassNotHeardAlike;
+        return none;
+    }
     return OnTheCorrespondingWrite(heard, byteTable.Writes(), clock);
 }
 

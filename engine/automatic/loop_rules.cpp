@@ -36,6 +36,7 @@ constexpr std::array kRuleNames{
     RuleName{LoopRule::WithinLongerRepetition, "within_longer_repetition", Verdict::Breaks},
     RuleName{LoopRule::BytesFirst, "bytes_first", Verdict::Loop},
     RuleName{LoopRule::ByteLoopAfterTheMusic, "byte_loop_after_the_music", Verdict::SongEnded},
+    RuleName{LoopRule::PartialPassNotHeardAlike, "partial_pass_not_heard_alike", Verdict::TooShort},
     RuleName{LoopRule::NotesRepeatEarlier, "notes_repeat_earlier", Verdict::Loop},
     RuleName{LoopRule::PlayedThrough, "played_through", Verdict::SongEnded},
     RuleName{LoopRule::NotesWhereBytesFindNone, "notes_where_bytes_find_none", Verdict::Loop},

@@ -37,6 +37,8 @@
 // and the choice (loop_choice.h) takes, in order:
 //   bytes_first                 the loop the bytes find, every write in place (a ripper's seam)
 //   byte_loop_after_the_music   refused: that loop starts where the chips no longer sound
+//   partial_pass_not_heard_alike refused: less than a whole pass repeated in writes, but what they
+//                               play differs (a timbre set before the part repeated is not the same)
 //   notes_repeat_earlier        moved: the start back where the notes repeat more than 1 s earlier
 //   played_through              no loop: the passes repeated byte for byte until the song fell silent
 //   notes_where_bytes_find_none the loop the notes find where the bytes find none
@@ -96,6 +98,7 @@ enum class LoopRule : uint8_t {
     // The choice between the comparisons.
     BytesFirst,
     ByteLoopAfterTheMusic,
+    PartialPassNotHeardAlike,
     NotesRepeatEarlier,
     PlayedThrough,
     NotesWhereBytesFindNone,
