@@ -267,7 +267,7 @@ TEST(EnglishLines, EveryKindOfLine) {
          "-> Looping file written\n"
          "flat.s98\n"
          "Nothing repeats for a body of 1 s or more\n"
-         "Choice: The bytes find no loop: what the chips play was searched\n"
+         "Choice: The bytes give no loop; the notes were searched\n"
          "Compared by what the chips play: Nothing repeats for a body of 1 s or more\n"
          "-> No loop found\n", ""},
         {{path("song.s98")}, "", "Select at least one option\n"},

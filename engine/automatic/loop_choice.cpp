@@ -1,7 +1,6 @@
 #include "engine/automatic/loop_choice.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 
 namespace vemto {
@@ -129,61 +128,54 @@ LogLoop OnTheCorrespondingWrite(const LogLoop& heard, std::span<const SoundWrite
     snapped.search.loop.start = seam;
     snapped.search.loop.period = period;
     snapped.search.loop.pairs = AgreeingRun(bytes, seam, seam + period);
-    snapped.search.why.moves.push_back(MoveOf(LoopRule::SeamOnCorrespondingWrites, heard, snapped, clock));
+    const LoopMove move = MoveOf(LoopRule::SeamOnCorrespondingWrites, heard, snapped, clock);
+    if (move.fromStartMs != move.toStartMs || move.fromCutMs != move.toCutMs) snapped.search.why.moves.push_back(move);
     return snapped;
 }
 
-// The registers of the chips compared by their bytes (writes of the heard
-// table that are no heard change), as last written before write `end`:
-// target (all but the data byte) to data. The target of a write whose
-// symbol is no register write is the whole command, so it only ever agrees.
-std::map<uint64_t, uint8_t> RegistersBefore(std::span<const SoundWrite> writes, size_t end) {
-    std::map<uint64_t, uint8_t> registers;
-    for (size_t i = 0; i < end; ++i) {
-        if (IsHeardChange(writes[i])) continue;
-        const uint64_t symbol = writes[i].symbol & ~kLevelWrite;
-        registers[symbol >> 8] = uint8_t(symbol);
+// How far back a moment's writes are looked at (a tick's writes to every
+// channel of a few chips).
+constexpr size_t kMomentReach = 64;
+
+// The data of the last write to `target` at `ticks` before write `at`, when
+// the moment at `ticks` wrote it before `at`.
+std::optional<uint8_t> WrittenInMomentBefore(std::span<const SoundWrite> writes, size_t at, uint64_t target) {
+    const uint32_t ticks = writes[at].ticks;
+    for (size_t k = 1; k <= kMomentReach && k <= at && writes[at - k].ticks == ticks; ++k) {
+        const uint64_t symbol = writes[at - k].symbol & ~kLevelWrite;
+        if (symbol >> 8 == target) return uint8_t(symbol);
     }
-    return registers;
+    return std::nullopt;
 }
 
-// The first entry of the heard table at or after a byte write, back to the
-// heard changes of the moment that write belongs to (stamped with its time).
-size_t HeardAt(std::span<const SoundWrite> heard, const SoundWrite& write) {
-    size_t i = WriteAt(heard, write.offset);
-    while (i > 0 && heard[i - 1].ticks == write.ticks) --i;
-    return i;
+// Whether the part repeated writes `target` again (then it sets it alike).
+bool WrittenInRepetition(std::span<const SoundWrite> writes, const LoopCandidate& l, uint64_t target) {
+    for (size_t i = l.start + l.period; i < l.start + l.period + l.pairs; ++i) {
+        if ((writes[i].symbol & ~kLevelWrite) >> 8 == target) return true;
+    }
+    return false;
 }
 
-// Whether a loop whose repetition covers less than a whole pass repeats what
-// is heard, not only what is written (partial_pass_not_heard_alike): the
-// writes the passes share play alike only when what they play through was
-// set alike before them (an instrument, a waveform, a patch written before
-// the part that repeats and not again in it). The heard table must agree over
-// the part repeated, from the moment the loop starts in; and every register
-// of a chip without a model that the repeated part does not write again must
-// hold the same value at the loop's start and at its cut. A loop over whole
-// passes repeats all it sets itself.
-bool PartialPassHeardAlike(const LogLoop& loop, std::span<const SoundWrite> heard) {
+// Whether a loop whose writes repeat over less than a whole pass repeats what
+// is heard (partial_pass_not_heard_alike): the writes the passes share play
+// alike only when what they play through was set alike. A register that the
+// moment of the loop's start writes just before it, and the moment of the cut
+// just before the cut, with other data (a waveform, an instrument, a patch
+// chosen before the part that repeats), and that the part repeated does not
+// write again, makes the same writes sound otherwise. A loop over whole
+// passes repeats all it sets itself. Needs a loop on the byte table.
+bool PartialPassHeardAlike(const LogLoop& loop) {
     const LoopCandidate& l = loop.search.loop;
     if (loop.search.outcome != LoopOutcome::Found || l.pairs >= l.period) return true;
-    const size_t start = HeardAt(heard, loop.writes[l.start]);
-    const size_t cut = HeardAt(heard, loop.writes[l.start + l.period]);
-    if (cut >= heard.size() || start >= cut) return true;
-    const uint32_t repeatedEnd = loop.writes[l.start + l.period + l.pairs - 1].offset;
-    for (size_t k = 0; cut + k < heard.size() && heard[cut + k].offset <= repeatedEnd; ++k) {
-        if (start + k >= cut || !SameSymbol(heard[start + k].symbol, heard[cut + k].symbol)) return false;
+    const std::span<const SoundWrite> writes = loop.writes;
+    const size_t cut = l.start + l.period;
+    for (size_t k = 1; k <= kMomentReach && k <= l.start && writes[l.start - k].ticks == writes[l.start].ticks; ++k) {
+        const uint64_t symbol = writes[l.start - k].symbol & ~kLevelWrite;
+        if (IsHeardChange(writes[l.start - k])) continue;
+        const std::optional<uint8_t> atCut = WrittenInMomentBefore(writes, cut, symbol >> 8);
+        if (atCut && *atCut != uint8_t(symbol) && !WrittenInRepetition(writes, l, symbol >> 8)) return false;
     }
-    std::map<uint64_t, uint8_t> atStart = RegistersBefore(heard, start);
-    std::map<uint64_t, uint8_t> atCut = RegistersBefore(heard, cut);
-    // Registers the repeated part writes again are set alike by it.
-    for (size_t i = cut; i < heard.size() && heard[i].offset <= repeatedEnd; ++i) {
-        if (IsHeardChange(heard[i])) continue;
-        const uint64_t target = (heard[i].symbol & ~kLevelWrite) >> 8;
-        atStart.erase(target);
-        atCut.erase(target);
-    }
-    return atStart == atCut;
+    return true;
 }
 
 }  // namespace
@@ -195,19 +187,21 @@ LogLoop FindLogLoop(const HeardAndBytes& log, TickClock clock) {
                   byteTable.Writes()};
     if (bytes.search.outcome == LoopOutcome::OutOfMemory) return bytes;
     std::vector<RefusedCandidate> refused;
+    LoopRule choice = LoopRule::NotesWhereBytesFindNone;
     if (bytes.search.outcome == LoopOutcome::Found) {
         // bytes_first, unless the loop is of what the driver writes after the
         // music ended (byte_loop_after_the_music), or repeats part of a pass
         // in writes whose sound differs (partial_pass_not_heard_alike).
         const bool whileItSounds = int32_t(heardTable.soundEndTicks - StartTicks(bytes)) > 0;
-        if (whileItSounds && PartialPassHeardAlike(bytes, heardTable.Writes())) {
+        if (whileItSounds && PartialPassHeardAlike(bytes)) {
             if (std::optional<LogLoop> earlier = HeardEarlier(bytes, heardTable.Writes(), clock, log.sound)) {
                 return *earlier;
             }
             return bytes;
         }
-        refused.push_back(RefusedByChoice(
-            whileItSounds ? LoopRule::PartialPassNotHeardAlike : LoopRule::ByteLoopAfterTheMusic, bytes, clock));
+        const LoopRule refusal = whileItSounds ? LoopRule::PartialPassNotHeardAlike : LoopRule::ByteLoopAfterTheMusic;
+        refused.push_back(RefusedByChoice(refusal, bytes, clock));
+        choice = refusal;
     } else {
         refused = bytes.search.why.refused;
         // A song whose passes repeated byte for byte until it fell silent has
@@ -219,21 +213,23 @@ LogLoop FindLogLoop(const HeardAndBytes& log, TickClock clock) {
     }
     LogLoop heard{FindLoop(heardTable.Writes(), heardTable.endTicks, heardTable.soundEndTicks, clock),
                   heardTable.Writes()};
-    heard.search.why.choice = LoopRule::NotesWhereBytesFindNone;
+    heard.search.why.choice = choice;
     std::vector<RefusedCandidate>& told = heard.search.why.refused;
     told.insert(told.end(), refused.begin(), refused.end());
     if (heard.search.outcome != LoopOutcome::Found) return heard;
+    LogLoop snapped = OnTheCorrespondingWrite(heard, byteTable.Writes(), clock);
     // Writes that repeat over part of a pass while what they play differs:
     // nothing heard repeats.
-    if (!PartialPassHeardAlike(heard, heardTable.Writes())) {
+    if (snapped.writes.data() == byteTable.Writes().data() && !PartialPassHeardAlike(snapped)) {
         LogLoop none{LoopSearch{}, heardTable.Writes()};
         none.search.why = heard.search.why;
+        none.search.why.moves.clear();
         none.search.why.refused.insert(none.search.why.refused.begin(),
-                                       RefusedByChoice(LoopRule::PartialPassNotHeardAlike, heard, clock));
+                                       RefusedByChoice(LoopRule::PartialPassNotHeardAlike, snapped, clock));
         none.search.why.rule = LoopRule::PartialPassNotHeardAlike;
         return none;
     }
-    return OnTheCorrespondingWrite(heard, byteTable.Writes(), clock);
+    return snapped;
 }
 
 }  // namespace vemto

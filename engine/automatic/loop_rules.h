@@ -12,9 +12,11 @@
 //
 //   rule                        asks      when                                              verdict
 //   body_too_short              both      the body lasts less than kMinimumBodyMs           no repetition
-//   whole_passes_then_silence   notes     whole passes, then a silence that is no rest      the song ended
+//   whole_passes_then_silence   notes     whole passes, no fade, then a silence that is     the song ended
+//                                           no rest
 //   fell_still                  bytes     no write for kSilentEndMs after the music, and    the song ended
-//                                           not a fade after a whole body, nor a rest
+//                                           not a fade after a whole body, nor a rest at
+//                                           the last write of the repetition
 //   whole_body_then_end         notes     a whole body, then the log ends, fades or stops   loop
 //   other_music_then_silence    notes     a whole body, other music, then a silence         the song ended
 //   other_music_too_long        both      a whole body, then more than kMaximumTailMs       it breaks
@@ -29,7 +31,7 @@
 //   pass_too_short              both      the part repeated covers less than 3/4 of a body  pass incomplete
 //   still_after_the_pass        bytes     the log's last stillness is no rest               the song ended
 //   pass_covered                both      3/4 of a body or more repeated, then the log      loop
-//                                           ends or fades
+//                                           ends, fades, or (bytes) stops within kStopBurstMs
 //
 // The search (loop_finder.h) then refuses the best candidate it accepted when
 //   ended_every_pass            the song played whole passes and fell silent: a body of its passes is no loop
