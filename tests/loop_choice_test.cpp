@@ -117,7 +117,8 @@ TEST(FindLogLoop, ChoosesBetweenTheByteLoopAndTheLoopHeard) {
         const SoundWriteTable bytes = Table(c.bytes);
         ChannelTimeline timeline;
         for (const HeardChange& change : c.sound) timeline.Heard(change);
-        const LogLoop found = FindLogLoop(HeardAndBytes{heard, bytes, timeline}, TickClock(1, 1000));
+        HeardTable heardTable(heard);
+        const LogLoop found = FindLogLoop(HeardAndBytes{heardTable, bytes, timeline}, TickClock(1, 1000));
         if (!c.start) {
             EXPECT_EQ(found.search.outcome, LoopOutcome::NotFound);
             continue;

@@ -83,18 +83,33 @@ AutoLoopOutcome FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputP
     if (!layout) return Refused(Refusal::NotVgm, LogFormat::Vgm);
     std::optional<RowsFromDecoding> picture;
     if (rows != nullptr) picture.emplace(TickClock(1, kVgmSampleRate), std::span<const Chip>());
+    // The picture hears the whole log as the heard table is decoded; else
+    // the bytes are decoded alone, and the chip models run only as far as
+    // the choice asks.
     SoundWriteTable written;
-    std::optional<SoundWriteTable> sound =
-        DecodeVgmSoundWrites(bytes, *layout, &events, Hearing::Notes, picture ? &*picture : nullptr, &written);
-    if (!sound) return Outcome(OutOfMemoryOutcome(), LogFormat::Vgm);
-    if (picture) *rows = picture->Take();
+    std::optional<SoundWriteTable> sound;
+    if (picture) {
+        sound = DecodeVgmSoundWrites(bytes, *layout, &events, Hearing::Notes, &*picture, &written);
+        if (!sound) return Outcome(OutOfMemoryOutcome(), LogFormat::Vgm);
+        *rows = picture->Take();
+    } else {
+        std::optional<SoundWriteTable> decoded = DecodeVgmSoundWrites(bytes, *layout, &events, Hearing::Bytes);
+        if (!decoded) return Outcome(OutOfMemoryOutcome(), LogFormat::Vgm);
+        written = std::move(*decoded);
+    }
+    HeardTableBy onDemand([&](uint32_t through, size_t after) {
+        return DecodeVgmSoundWritesThrough(bytes, *layout, through, after);
+    }, written.ticksWrap);
+    std::optional<HeardTable> decodedWhole;
+    if (sound) decodedWhole.emplace(*sound);
+    HeardTable& heard = decodedWhole ? *decodedWhole : onDemand;
     const TickClock clock(1, kVgmSampleRate);
     const VgmLoopFileCheck check(bytes, *layout);
     const SeamHeardBy seam([&](HeardListener& listener, uint32_t last) {
         HearVgmSoundWrites(bytes, *layout, listener, last);
     });
     const AutoLoopOutcome result = FindAndWriteLoop(
-        HeardAndBytes{*sound, written, seam}, clock, LogFormat::Vgm, outputBase, u".loop.vgm", events,
+        HeardAndBytes{heard, written, seam}, clock, LogFormat::Vgm, outputBase, u".loop.vgm", events,
         [&](std::u16string_view name, const LoopCut& cut, uint32_t loopSamples, uint32_t samplesAtCut) {
             return WriteChecked(
                 [&](const ContentCheck& content) {
@@ -115,17 +130,30 @@ AutoLoopOutcome FindS98Loop(LoadedS98& loaded, std::u16string_view inputPath, st
     std::optional<RowsFromDecoding> picture;
     if (rows != nullptr) picture.emplace(clock, chips);
     SoundWriteTable written;
-    std::optional<SoundWriteTable> sound =
-        DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, clock, &events, Hearing::Notes,
-                          picture ? &*picture : nullptr, &written);
-    if (!sound) return Outcome(OutOfMemoryOutcome(), LogFormat::S98);
-    if (picture) *rows = picture->Take();
+    std::optional<SoundWriteTable> sound;
+    if (picture) {
+        sound = DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, clock, &events, Hearing::Notes,
+                                  &*picture, &written);
+        if (!sound) return Outcome(OutOfMemoryOutcome(), LogFormat::S98);
+        *rows = picture->Take();
+    } else {
+        std::optional<SoundWriteTable> decoded =
+            DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, clock, &events, Hearing::Bytes);
+        if (!decoded) return Outcome(OutOfMemoryOutcome(), LogFormat::S98);
+        written = std::move(*decoded);
+    }
+    HeardTableBy onDemand([&](uint32_t through, size_t after) {
+        return DecodeSoundWritesThrough(loaded.image.bytes, loaded.dumpOffset, chips, clock, through, after);
+    }, written.ticksWrap);
+    std::optional<HeardTable> decodedWhole;
+    if (sound) decodedWhole.emplace(*sound);
+    HeardTable& heard = decodedWhole ? *decodedWhole : onDemand;
     const S98LoopFileCheck check(loaded.image.bytes, chips.size());
     const SeamHeardBy seam([&](HeardListener& listener, uint32_t last) {
         HearSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, clock, listener, last);
     });
     const AutoLoopOutcome result = FindAndWriteLoop(
-        HeardAndBytes{*sound, written, seam}, clock, LogFormat::S98, outputBase, u".loop.s98", events,
+        HeardAndBytes{heard, written, seam}, clock, LogFormat::S98, outputBase, u".loop.s98", events,
         [&](std::u16string_view name, const LoopCut& cut, uint32_t, uint32_t) {
             return WriteChecked(
                 [&](const ContentCheck& content) {

@@ -28,6 +28,17 @@ RefusedCandidate RefusedByChoice(LoopRule rule, const LogLoop& loop, TickClock c
                             clock.Ms(CutTicks(loop)) - clock.Ms(StartTicks(loop))};
 }
 
+// The answer when a working table cannot be allocated.
+LogLoop OutOfMemory(std::span<const SoundWrite> writes) {
+    LogLoop loop{LoopSearch{}, writes};
+    loop.search.outcome = LoopOutcome::OutOfMemory;
+    return loop;
+}
+
+// The heard table's writes after a file offset that the choice reads: the
+// timing of the runs there (TimingOfRuns) reads up to kSteadySample of them.
+constexpr size_t kHeardAfter = kSteadySample + 1;
+
 // The index of the first write at or after file offset `offset`.
 size_t WriteAt(std::span<const SoundWrite> writes, uint32_t offset) {
     return size_t(std::lower_bound(writes.begin(), writes.end(), offset,
@@ -52,10 +63,15 @@ bool SeamCorresponds(const LogLoop& heard, const LogLoop& bytes, const SeamSound
 // The byte loop moved back to where the notes start repeating at the same
 // distance, when that is more than kByteSeamLeewayMs earlier and the seam
 // there corresponds; only the heard table's pairs before the byte loop are
-// compared, as the bytes already agree from it on.
-std::optional<LogLoop> HeardEarlier(const LogLoop& bytes, std::span<const SoundWrite> heard, TickClock clock,
+// compared, as the bytes already agree from it on. The heard table is
+// decoded through the byte loop's cut, and whole only when the loop moves.
+std::optional<LogLoop> HeardEarlier(const LogLoop& bytes, HeardTable& heardTable, TickClock clock,
                                     const SeamSound& sound) {
     const LoopCandidate& b = bytes.search.loop;
+    const std::optional<std::span<const SoundWrite>> through =
+        heardTable.Through(bytes.writes[b.start + b.period].offset, kHeardAfter);
+    if (!through) return OutOfMemory(bytes.writes);
+    std::span<const SoundWrite> heard = *through;
     const size_t later = WriteAt(heard, bytes.writes[b.start + b.period].offset);
     const size_t earlier = WriteAt(heard, bytes.writes[b.start].offset);
     if (later >= heard.size() || earlier >= later) return std::nullopt;
@@ -66,6 +82,10 @@ std::optional<LogLoop> HeardEarlier(const LogLoop& bytes, std::span<const SoundW
     // Tick counts wrap around 2^32: the distance back is taken as a signed difference.
     const int64_t earlierBy = int32_t(bytes.writes[b.start].ticks - heard[start].ticks);
     if (earlierBy <= int64_t(clock.TicksWithin(kByteSeamLeewayMs))) return std::nullopt;
+    // The run forward may reach the end of the log.
+    const SoundWriteTable* whole = heardTable.Whole();
+    if (whole == nullptr) return OutOfMemory(bytes.writes);
+    heard = whole->Writes();
     size_t forward = 0;
     while (later + forward < heard.size() && Agree(heard, earlier + forward, later + forward, timing)) ++forward;
     LogLoop moved{bytes.search, heard};
@@ -178,10 +198,15 @@ bool PartialPassHeardAlike(const LogLoop& loop) {
     return true;
 }
 
+// How far a byte loop has the heard table read: through its cut.
+uint32_t HeardThrough(const LogLoop& bytes) {
+    const LoopCandidate& b = bytes.search.loop;
+    return bytes.writes[b.start + b.period].offset;
+}
+
 }  // namespace
 
 LogLoop FindLogLoop(const HeardAndBytes& log, TickClock clock) {
-    const SoundWriteTable& heardTable = log.heard;
     const SoundWriteTable& byteTable = log.bytes;
     LogLoop bytes{FindLoop(byteTable.Writes(), byteTable.endTicks, byteTable.soundEndTicks, clock, Hearing::Bytes),
                   byteTable.Writes()};
@@ -192,14 +217,16 @@ LogLoop FindLogLoop(const HeardAndBytes& log, TickClock clock) {
         // bytes_first, unless the loop is of what the driver writes after the
         // music ended (byte_loop_after_the_music), or repeats part of a pass
         // in writes whose sound differs (partial_pass_not_heard_alike).
-        const bool whileItSounds = int32_t(heardTable.soundEndTicks - StartTicks(bytes)) > 0;
-        if (whileItSounds && PartialPassHeardAlike(bytes)) {
-            if (std::optional<LogLoop> earlier = HeardEarlier(bytes, heardTable.Writes(), clock, log.sound)) {
+        if (!log.heard.Through(HeardThrough(bytes), kHeardAfter)) return OutOfMemory(bytes.writes);
+        const std::optional<bool> whileItSounds = log.heard.SoundsAfter(StartTicks(bytes));
+        if (!whileItSounds) return OutOfMemory(bytes.writes);
+        if (*whileItSounds && PartialPassHeardAlike(bytes)) {
+            if (std::optional<LogLoop> earlier = HeardEarlier(bytes, log.heard, clock, log.sound)) {
                 return *earlier;
             }
             return bytes;
         }
-        const LoopRule refusal = whileItSounds ? LoopRule::PartialPassNotHeardAlike : LoopRule::ByteLoopAfterTheMusic;
+        const LoopRule refusal = *whileItSounds ? LoopRule::PartialPassNotHeardAlike : LoopRule::ByteLoopAfterTheMusic;
         refused.push_back(RefusedByChoice(refusal, bytes, clock));
         choice = refusal;
     } else {
@@ -211,6 +238,9 @@ LogLoop FindLogLoop(const HeardAndBytes& log, TickClock clock) {
             return bytes;
         }
     }
+    const SoundWriteTable* whole = log.heard.Whole();
+    if (whole == nullptr) return OutOfMemory(byteTable.Writes());
+    const SoundWriteTable& heardTable = *whole;
     LogLoop heard{FindLoop(heardTable.Writes(), heardTable.endTicks, heardTable.soundEndTicks, clock),
                   heardTable.Writes()};
     heard.search.why.choice = choice;

@@ -15,11 +15,12 @@
 
 namespace vemto {
 
-// A log decoded both ways, in one walk.
+// A log decoded both ways: every write by its bytes, and what the chips play,
+// decoded as far as the choice reads it.
 struct HeardAndBytes {
-    const SoundWriteTable& heard;  // Hearing::Notes
+    HeardTable& heard;             // Hearing::Notes
     const SoundWriteTable& bytes;  // Hearing::Bytes
-    const SeamSound& sound;        // what the channels play, as the walk that filled `heard` hears it
+    const SeamSound& sound;        // what the channels play, as the walk that fills `heard` hears it
 };
 
 // The loop chosen: its search (its loop indexes `writes`, its why says how it

@@ -109,9 +109,16 @@ struct Collector {
 
     void Add(size_t at, uint32_t when, uint64_t symbol) {
         if (count < writes.size()) writes[count] = SoundWrite{uint32_t(at), when, symbol};
+        if (at > through && firstPast == SIZE_MAX) firstPast = count;
         lastTicks = when;
         ++count;
     }
+    // A walk that stops once it has every write at or before `through` and
+    // `after` more (DecodeSoundWritesThrough): the entries come in file offset order.
+    uint32_t through = UINT32_MAX;
+    size_t after = 0;
+    size_t firstPast = SIZE_MAX;  // the index of the first entry past `through`
+    bool HasThrough() const { return firstPast != SIZE_MAX && count - firstPast >= after; }
     // Ends the moment under way when the time has moved on, and adds its
     // changes, then the writes compared by their bytes that came within it, so
     // that the table stays in stream order. Writes at the tick of the last one
@@ -169,7 +176,12 @@ struct Collector {
         if (listener != nullptr) listener->Written(command[0], kOtherCommand, Chip::Unknown, ticks);
     }
     HeardListener* listener = nullptr;
-    void OnWait(uint32_t n) { ticks += n; }
+    void OnWait(uint32_t n) {
+        ticks += n;
+        allTicks += n;
+    }
+    uint64_t allTicks = 0;  // ticks, not wrapped
+    bool TicksWrap() const { return allTicks >= (uint64_t(1) << 31); }
     void OnUnknown(uint8_t command) {
         if (unknown != nullptr) unknown->Report(command);
     }
@@ -223,6 +235,12 @@ struct HearingUpTo : Visitor {
         const ChannelTracker& tracker = this->collector.tracker;
         return tracker.InMoment() && tracker.MomentOffset() > last;
     }
+};
+
+// A walk that fills the table until it holds what DecodeSoundWritesThrough asks.
+template <class Visitor>
+struct FillingThrough : Visitor {
+    bool Done() const { return this->collector.HasThrough(); }
 };
 
 // Hears a stream with `walk(visitor)` and no table, up to `last`.
@@ -279,6 +297,7 @@ std::optional<SoundWriteTable> Decode(size_t streamBytes, size_t perWrite, TickC
         walk(filling);
         table.soundEndTicks = filling.Finish();
         table.endTicks = filling.ticks;
+        table.ticksWrap = filling.TicksWrap();
         if (filling.count <= table.writes.Count() && filling.byteCount <= bytes.writes.Count()) {
             table.count = filling.count;
             bytes.count = filling.byteCount;
@@ -291,12 +310,84 @@ std::optional<SoundWriteTable> Decode(size_t streamBytes, size_t perWrite, TickC
     if (bytesWanted) {
         bytes.endTicks = table.endTicks;
         bytes.soundEndTicks = table.soundEndTicks;
+        bytes.ticksWrap = table.ticksWrap;
         *bytesTable = std::move(bytes);
     }
     return table;
 }
 
+// The heard table's first writes, by one walk into room for every write the
+// stream can hold that `walk(collector)` stops once they are in (it tells
+// whether it stopped). Where that room cannot be had, or a moment changed
+// more channels than it has writes so that the room is too short, the whole
+// table is decoded instead, as Decode does it.
+template <class Walk, class WalkWhole>
+std::optional<SoundWriteTable> DecodeThrough(size_t streamBytes, size_t perWrite, TickClock clock, uint32_t through,
+                                             size_t after, Walk&& walk, WalkWhole&& walkWhole) {
+    SoundWriteTable table;
+    if (table.writes.Allocate(streamBytes / perWrite)) {
+        Collector filling(table.writes.Span(), nullptr, clock, Hearing::Notes);
+        filling.through = through;
+        filling.after = after;
+        const bool stopped = walk(filling);
+        if (stopped && filling.count <= table.writes.Count()) {
+            table.count = filling.count;
+            table.partial = true;
+            return table;
+        }
+        if (!stopped) {
+            table.soundEndTicks = filling.Finish();
+            table.endTicks = filling.ticks;
+            table.ticksWrap = filling.TicksWrap();
+            if (filling.count <= table.writes.Count()) {
+                table.count = filling.count;
+                return table;
+            }
+        }
+    }
+    table = SoundWriteTable{};  // the room is let go before the whole table takes its own
+    return Decode(streamBytes, perWrite, clock, Hearing::Notes, nullptr, nullptr, nullptr, walkWhole);
+}
+
 }  // namespace
+
+std::optional<std::span<const SoundWrite>> HeardTable::Through(uint32_t offset, size_t after) {
+    if (const SoundWriteTable* table = Current()) {
+        if (!table->partial) return table->Writes();
+        const std::span<const SoundWrite> writes = table->Writes();
+        const auto past = std::upper_bound(writes.begin(), writes.end(), offset,
+                                           [](uint32_t o, const SoundWrite& w) { return o < w.offset; });
+        if (size_t(writes.end() - past) >= after && after > 0) return writes;
+    }
+    decoded_.reset();
+    decoded_ = Decode(offset, std::max<size_t>(after, 1));
+    if (!decoded_) return std::nullopt;
+    return decoded_->Writes();
+}
+
+const SoundWriteTable* HeardTable::Whole() {
+    const SoundWriteTable* table = Current();
+    if (table != nullptr && !table->partial) return table;
+    decoded_.reset();
+    decoded_ = Decode(UINT32_MAX, 1);
+    return decoded_ ? &*decoded_ : nullptr;
+}
+
+std::optional<bool> HeardTable::SoundsAfter(uint32_t ticks) {
+    // The entries' ticks never fall along the stream, and the chips last
+    // sounded at the last entry or at the end of the stream: an entry decoded
+    // after `ticks` tells it, where no difference of ticks wraps.
+    const SoundWriteTable* table = Current();
+    if (table != nullptr && table->partial && !ticksWrap_ && table->count > 0 &&
+        table->Writes().back().ticks > ticks) {
+        return true;
+    }
+    table = Whole();
+    if (table == nullptr) return std::nullopt;
+    return int32_t(table->soundEndTicks - ticks) > 0;
+}
+
+std::optional<SoundWriteTable> HeardTable::Decode(uint32_t, size_t) const { return std::nullopt; }
 
 std::optional<uint8_t> TimerFilter::Keep(uint8_t source, Chip chip, uint8_t port, uint8_t reg, uint8_t data) {
     const RegisterRule rule = TimerRegisterRule(chip, port, reg);
@@ -329,6 +420,40 @@ std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> byt
                       VgmCollector vgm{collector};
                       WalkVgmStream(bytes, layout, vgm);
                   });
+}
+
+std::optional<SoundWriteTable> DecodeSoundWritesThrough(std::span<const uint8_t> bytes, uint32_t dumpOffset,
+                                                        std::span<const Chip> chips, TickClock clock,
+                                                        uint32_t through, size_t after) {
+    const size_t start = std::min<size_t>(dumpOffset, bytes.size());
+    const uint8_t writeCommands = uint8_t(std::min(chips.size(), kMaxS98Devices) * 2);
+    return DecodeThrough(
+        bytes.size() - start, 3, clock, through, after,
+        [&](Collector& collector) {
+            FillingThrough<S98Collector> s98{{collector, chips}};
+            WalkCommandStream(bytes, start, s98, writeCommands);
+            return s98.Done();
+        },
+        [&](Collector& collector) {
+            S98Collector s98{collector, chips};
+            WalkCommandStream(bytes, start, s98, writeCommands);
+        });
+}
+
+std::optional<SoundWriteTable> DecodeVgmSoundWritesThrough(std::span<const uint8_t> bytes, const VgmLayout& layout,
+                                                           uint32_t through, size_t after) {
+    return DecodeThrough(
+        bytes.size() - std::min<size_t>(layout.dataStart, bytes.size()), 1, TickClock(1, kVgmSampleRate), through,
+        after,
+        [&](Collector& collector) {
+            FillingThrough<VgmCollector> vgm{{collector}};
+            WalkVgmStream(bytes, layout, vgm);
+            return vgm.Done();
+        },
+        [&](Collector& collector) {
+            VgmCollector vgm{collector};
+            WalkVgmStream(bytes, layout, vgm);
+        });
 }
 
 void HearSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset, std::span<const Chip> chips,

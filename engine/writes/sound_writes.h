@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "engine/formats/chips.h"
 #include "engine/formats/s98.h"
@@ -71,6 +72,12 @@ struct SoundWriteTable {
     // sounds there, else the last write or change (a key-off, a write to a
     // chip without a model); 0 for a log with none.
     uint32_t soundEndTicks = 0;
+    // Whether the tick count reached 2^31 somewhere in the stream: the
+    // differences of its ticks may then wrap.
+    bool ticksWrap = false;
+    // Only the first writes of the stream: the walk stopped before its end
+    // (DecodeSoundWritesThrough), so endTicks and soundEndTicks are not known.
+    bool partial = false;
 
     std::span<const SoundWrite> Writes() const { return writes.Span().first(count); }
 };
@@ -126,6 +133,75 @@ std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> byt
                                                     JobEvents* unknownCommands, Hearing hearing = Hearing::Notes,
                                                     HeardListener* listener = nullptr,
                                                     SoundWriteTable* bytesTable = nullptr);
+
+// The first writes of what DecodeSoundWrites gives with Hearing::Notes: every
+// one at or before file offset `through` and at least `after` more (all of them
+// where the stream has fewer; then the table is whole, not partial), so that
+// the chip models run only as far as a decision reads. Nothing is reported of
+// unknown commands; nothing when the table cannot be allocated.
+std::optional<SoundWriteTable> DecodeSoundWritesThrough(std::span<const uint8_t> bytes, uint32_t dumpOffset,
+                                                        std::span<const Chip> chips, TickClock clock,
+                                                        uint32_t through, size_t after);
+
+// The same for a VGM stream.
+std::optional<SoundWriteTable> DecodeVgmSoundWritesThrough(std::span<const uint8_t> bytes, const VgmLayout& layout,
+                                                           uint32_t through, size_t after);
+
+// What the chips play (the table of Hearing::Notes), decoded only as far as it
+// is asked for: the automatic mode compares the bytes first, and where they
+// find a loop it reads only the heard table's first part. Either a table
+// decoded whole, or (HeardTableBy) one decoded from the log on demand; each
+// decoding walks the log from its start. A span returned stays valid until
+// the next call.
+class HeardTable {
+public:
+    // A table already decoded whole; it is not copied.
+    explicit HeardTable(const SoundWriteTable& whole) : given_(&whole) {}
+    virtual ~HeardTable() = default;
+    HeardTable(const HeardTable&) = delete;
+    HeardTable& operator=(const HeardTable&) = delete;
+
+    // The table's first writes: every one at or before file offset `offset`
+    // and at least `after` more where the whole table has them, so that
+    // whatever reads no further gets the same answer as from the whole table.
+    // Nothing when the table cannot be allocated.
+    std::optional<std::span<const SoundWrite>> Through(uint32_t offset, size_t after);
+    // The whole table, or nothing when it cannot be allocated.
+    const SoundWriteTable* Whole();
+    // Whether the chips last sounded after `ticks` (the whole table's
+    // soundEndTicks lies after it, as a wrapping difference), told from the
+    // part decoded when that can tell it. Nothing when the table cannot be allocated.
+    std::optional<bool> SoundsAfter(uint32_t ticks);
+
+protected:
+    // A table to decode on demand; `ticksWrap` is the stream's (SoundWriteTable).
+    explicit HeardTable(bool ticksWrap) : ticksWrap_(ticksWrap) {}
+    // The first writes through `through` (UINT32_MAX: the whole table), as
+    // DecodeSoundWritesThrough gives them.
+    virtual std::optional<SoundWriteTable> Decode(uint32_t through, size_t after) const;
+
+private:
+    const SoundWriteTable* Current() const { return given_ != nullptr ? given_ : decoded_ ? &*decoded_ : nullptr; }
+
+    const SoundWriteTable* given_ = nullptr;
+    std::optional<SoundWriteTable> decoded_;
+    bool ticksWrap_ = true;
+};
+
+// HeardTable decoded by a callable: decode(uint32_t through, size_t after).
+template <class DecodeLog>
+class HeardTableBy final : public HeardTable {
+public:
+    HeardTableBy(DecodeLog decode, bool ticksWrap) : HeardTable(ticksWrap), decode_(std::move(decode)) {}
+
+protected:
+    std::optional<SoundWriteTable> Decode(uint32_t through, size_t after) const override {
+        return decode_(through, after);
+    }
+
+private:
+    DecodeLog decode_;
+};
 
 // Walks the S98 stream as DecodeSoundWrites does with Hearing::Notes, telling
 // `listener` what it hears, and keeps no table: the walk stops once every

@@ -1,8 +1,8 @@
 #pragma once
 // What the automatic mode answers for an S98 or VGM log held in memory: the log
-// decoded both ways as the job decodes it (what the chips play, and every
-// write by its bytes; the seam check walks the log again when asked), and the
-// loop FindLogLoop chooses of the two.
+// decoded both ways as the job decodes it (every write by its bytes, and what
+// the chips play decoded only as far as the choice asks; the seam check walks
+// the log again when asked), and the loop FindLogLoop chooses of the two.
 
 #include <cstdint>
 #include <optional>
@@ -46,12 +46,13 @@ struct AutomaticAnswer {
 };
 
 // The loop FindLogLoop chooses of the two decodings, put into `answer`.
-inline AutomaticAnswer Answered(AutomaticAnswer answer, const std::optional<SoundWriteTable>& heard,
-                                const std::optional<SoundWriteTable>& bytes, const SeamSound& seam) {
-    EXPECT_TRUE(heard.has_value() && bytes.has_value());
-    if (!heard || !bytes) return answer;
+inline AutomaticAnswer Answered(AutomaticAnswer answer, HeardTable& heard, const std::optional<SoundWriteTable>& bytes,
+                                const SeamSound& seam) {
+    EXPECT_TRUE(bytes.has_value());
+    if (!bytes) return answer;
     for (const SoundWrite& w : bytes->Writes()) answer.writeOffsets.push_back(w.offset);
-    const LogLoop found = FindLogLoop(HeardAndBytes{*heard, *bytes, seam}, answer.clock);
+    const LogLoop found = FindLogLoop(HeardAndBytes{heard, *bytes, seam}, answer.clock);
+    EXPECT_NE(found.search.outcome, LoopOutcome::OutOfMemory);
     answer.search = found.search;
     answer.byBytes = found.search.why.foundBy == Hearing::Bytes && found.search.why.moves.empty();
     answer.why = found.search.why;
@@ -68,19 +69,20 @@ inline AutomaticAnswer Answered(AutomaticAnswer answer, const std::optional<Soun
 
 inline AutomaticAnswer FindAutomaticLoop(std::span<const uint8_t> log) {
     AutomaticAnswer answer;
-    std::optional<SoundWriteTable> heard;
     std::optional<SoundWriteTable> bytes;
     if (HasVgmMagic(log)) {
         const auto layout = ReadVgmLayout(log);
         EXPECT_TRUE(layout.has_value());
         if (!layout) return answer;
-        heard = DecodeVgmSoundWrites(log, *layout, nullptr, Hearing::Notes);
         bytes = DecodeVgmSoundWrites(log, *layout, nullptr, Hearing::Bytes);
         answer.clock = TickClock(1, kVgmSampleRate);
         answer.ticksPerSecond = kVgmSampleRate;
         const SeamHeardBy seam([&](HeardListener& listener, uint32_t last) {
             HearVgmSoundWrites(log, *layout, listener, last);
         });
+        HeardTableBy heard([&](uint32_t through, size_t after) {
+            return DecodeVgmSoundWritesThrough(log, *layout, through, after);
+        }, bytes && bytes->ticksWrap);
         return Answered(answer, heard, bytes, seam);
     }
     std::vector<uint8_t> copy(log.begin(), log.end());
@@ -93,11 +95,13 @@ inline AutomaticAnswer FindAutomaticLoop(std::span<const uint8_t> log) {
     answer.clock = TickClock(numerator, denominator);
     answer.ticksPerSecond = denominator / numerator;
     const uint32_t dump = GetU32(copy, 0x14);
-    heard = DecodeSoundWrites(log, dump, chips, answer.clock, nullptr, Hearing::Notes);
     bytes = DecodeSoundWrites(log, dump, chips, answer.clock, nullptr, Hearing::Bytes);
     const SeamHeardBy seam([&](HeardListener& listener, uint32_t last) {
         HearSoundWrites(log, dump, chips, answer.clock, listener, last);
     });
+    HeardTableBy heard([&](uint32_t through, size_t after) {
+        return DecodeSoundWritesThrough(log, dump, chips, answer.clock, through, after);
+    }, bytes && bytes->ticksWrap);
     return Answered(answer, heard, bytes, seam);
 }
 
