@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,33 @@ TEST(LoopRules, ABreakTellsWhereTheOtherMusicBegins) {
     EXPECT_EQ(judgement.breakMs, 12345u);
     EXPECT_EQ(judgement.fromMs, 5000u);
     EXPECT_FALSE(judgement.wholeBody);
+}
+
+// The facts as measured on a log, through the table: a byte log on 10 ms
+// ticks whose second pass covers 8 of a body's 10 writes (one every 200 ms)
+// and then stands still to the log's end. Whether that stillness is the
+// music's own rest is counted in the log's ticks, with the band of a tick: a
+// rest of 20 ticks admits 21 ticks of stillness, not 22 (in ms, 200 ms would
+// have admitted only 202).
+TEST(LoopRules, TheRestAtTheEndIsCountedInTheLogsTicks) {
+    std::vector<SoundWrite> writes;
+    for (uint32_t i = 0; i < 18; ++i) writes.push_back({0x100 + 3 * i, 20 * i, 0x10 + i % 10});
+    const TickClock clock(10, 1000);
+    const LoopCandidate candidate{0, 10, 8, PassTiming{200, TimingBandTicks(clock)}};
+    struct Case {
+        uint32_t endTicks;
+        LoopRule rule;
+    };
+    const Case cases[] = {{361, LoopRule::PassCovered}, {362, LoopRule::StillAfterThePass}};
+    for (const Case& c : cases) {
+        const LogTimes log(writes, c.endTicks, 0, clock, Hearing::Bytes);
+        const CandidateFacts facts = MeasureCandidate(log, candidate);
+        EXPECT_TRUE(facts.fits);
+        EXPECT_FALSE(facts.wholeBody);
+        EXPECT_EQ(facts.ending, Ending::LogEnds);
+        EXPECT_TRUE(facts.coversEnough) << c.endTicks;
+        EXPECT_EQ(RuleCode(JudgeCandidate(log, candidate).rule), RuleCode(c.rule)) << c.endTicks;
+    }
 }
 
 TEST(LoopRules, EveryRuleHasItsOwnName) {
