@@ -133,8 +133,9 @@ bool StillnessIsARest(const LogTimes& log, size_t period, uint32_t band) {
     return uint64_t(restTicks) + band >= stillTicks;
 }
 
-// How the log goes on after a repetition: where the music of the pass before
-// last played (a fade's included), where other music begins, and whether it faded.
+// How the log goes on after a repetition that breaks before the last write
+// (at `broken`): where the music of the pass before last played (a fade's
+// included), where other music begins, and whether it faded.
 struct EndingFound {
     Ending ending = Ending::LogEnds;
     size_t lastSame = 0;
@@ -148,12 +149,10 @@ struct EndingFound {
 // too soft to be heard. (A note struck again at its pitch on a chip without
 // keys is a loudness change in one pass and a sound out of silence in a
 // faded one: both are the note.)
-EndingFound HeardEnding(const LogTimes& log, const LoopCandidate& candidate) {
+EndingFound HeardEnding(const LogTimes& log, const LoopCandidate& candidate, size_t broken) {
     const std::span<const SoundWrite> writes = log.Writes();
     const size_t n = writes.size();
-    const size_t broken = candidate.start + candidate.period + candidate.pairs;
     EndingFound found{Ending::LogEnds, broken - 1, n, false};
-    if (broken >= n) return found;
     const PassTiming& timing = candidate.timing;
     const auto offset = [&](size_t i, uint32_t at) { return int64_t(int32_t(writes[i].ticks - at)); };
     size_t later = broken;
@@ -213,12 +212,10 @@ size_t ByteFadeEnd(std::span<const SoundWrite> writes, size_t from, size_t perio
 // the break while the levels changed, for longer than a player's stop (who
 // may key everything off at its end); writes within kStopBurstMs of the last
 // one after it are that stop.
-EndingFound WrittenEnding(const LogTimes& log, const LoopCandidate& candidate) {
+EndingFound WrittenEnding(const LogTimes& log, const LoopCandidate& candidate, size_t broken) {
     const std::span<const SoundWrite> writes = log.Writes();
     const size_t n = writes.size();
-    const size_t broken = candidate.start + candidate.period + candidate.pairs;
     EndingFound found{Ending::LogEnds, broken - 1, n, false};
-    if (broken >= n) return found;
     const size_t fadeEnd = ByteFadeEnd(writes, broken, candidate.period, candidate.timing);
     found.lastSame = fadeEnd - 1;
     found.other = fadeEnd;
@@ -294,8 +291,13 @@ CandidateFacts MeasureCandidate(const LogTimes& log, const LoopCandidate& candid
     facts.fromMs = log.MsAt(candidate.start);
     facts.bodyMs = log.MsAt(candidate.start + candidate.period) - facts.fromMs;
     facts.wholeBody = candidate.pairs >= candidate.period;
-    const EndingFound found =
-        log.Compared() == Hearing::Notes ? HeardEnding(log, candidate) : WrittenEnding(log, candidate);
+    // A repetition that reaches the last write ends with the log.
+    const size_t broken = candidate.start + candidate.period + candidate.pairs;
+    EndingFound found{Ending::LogEnds, broken - 1, n, false};
+    if (broken < n) {
+        found = log.Compared() == Hearing::Notes ? HeardEnding(log, candidate, broken)
+                                                 : WrittenEnding(log, candidate, broken);
+    }
     facts.ending = found.ending;
     facts.faded = found.faded;
     facts.onPassBoundary = EndsOnAPassBoundary(log, candidate);
