@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/support/text.h"
+#include "engine/picture/log_picture.h"
+#include "window/check_words.h"
 #include "window/job_words.h"
 
 namespace vemto {
@@ -28,6 +30,9 @@ void AddOutcomeReason(Json& answer, const JobOutcome& outcome, const AutoLoopOut
     switch (outcome.kind) {
         case OutcomeKind::Candidates:
         case OutcomeKind::LoopWritten:
+        case OutcomeKind::LoopRight:
+        case OutcomeKind::LoopWrong:
+        case OutcomeKind::NoLoopPoint:
             return;
         case OutcomeKind::Refused:
             AddReason(answer, RefusalWords(outcome));
@@ -82,7 +87,90 @@ Json WhyOf(const LoopWhy& why) {
                 {"refused", std::move(refused)}};
 }
 
+// A point of a checked file, its seconds exact.
+Json FilePointJson(const FilePoint& point, const char* units) {
+    return Json{{"seconds", point.seconds}, {units, point.units}, {"offset", point.offset}};
+}
+
+Json SoundJson(const ChannelSound& sound) {
+    if (!sound.sounding) return Json{{"keyed", false}};
+    return Json{{"keyed", true}, {"pitch", sound.pitch}, {"instrument", sound.instrument}, {"loudness", sound.loudness}};
+}
+
+Json FindingJson(const CheckFinding& finding, const char* units) {
+    Json json{{"kind", FindingCode(finding.kind)}};
+    switch (finding.kind) {
+        case FindingKind::LoopPointBroken:
+            json["field"] = LoopFieldCode(finding.field);
+            json["problem"] = BrokenCode(finding.how);
+            json["found"] = finding.found;
+            if (finding.expected) json["expected"] = *finding.expected;
+            break;
+        case FindingKind::StartsLate:
+            json["earliest"] = FilePointJson(finding.earliest, units);
+            json["late_seconds"] = finding.lateSeconds;
+            break;
+        case FindingKind::WholePasses:
+            json["passes"] = finding.passes;
+            json["body"] = Json{{"seconds", finding.bodySeconds}, {units, finding.bodyUnits}};
+            break;
+        case FindingKind::SeamSoundsOtherwise: {
+            Json channels = Json::array();
+            for (const SeamChannel& channel : finding.channels) {
+                channels.push_back(Json{{"chip", ToUtf8(ChipName(channel.chip))},
+                                        {"instance", channel.instance},
+                                        {"channel", ToUtf8(ChannelLabel(channel.chip, channel.channel))},
+                                        {"differs", AspectCodes(channel.aspects)},
+                                        {"at_loop_start", SoundJson(channel.atLoopStart)},
+                                        {"at_jump", SoundJson(channel.atJump)},
+                                        {"from_seconds", channel.fromSeconds},
+                                        {"until_seconds", channel.untilSeconds}});
+            }
+            json["channels"] = std::move(channels);
+            break;
+        }
+    }
+    return json;
+}
+
+std::string Dump(const Json& answer) {
+    // A file name that is not UTF-8 keeps its place with U+FFFD rather than stopping the answer.
+    return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 }  // namespace
+
+std::string JsonAnswer::FinishCheck(std::u16string_view path, const LoopCheckOutcome& checked) {
+    Json answer{{"file", ToUtf8(path)},
+                {"mode", "check"},
+                {"outcome", OutcomeCode(checked.kind)},
+                {"result", ToUtf8(ResultText(checked))}};
+    AddOutcomeReason(answer, checked, nullptr);
+    const bool vgm = checked.format == LogFormat::Vgm;
+    const char* units = vgm ? "samples" : "ticks";
+    answer["format"] = vgm ? "vgm" : "s98";
+    answer["units"] = units;
+    if (checked.loopStart && checked.loopEnd) {
+        answer["loop"] = Json{{"start", FilePointJson(*checked.loopStart, units)},
+                              {"end", FilePointJson(*checked.loopEnd, units)}};
+    }
+    Json findings = Json::array();
+    for (const CheckFinding& finding : checked.findings) findings.push_back(FindingJson(finding, units));
+    answer["findings"] = std::move(findings);
+    if (checked.right) {
+        answer["right_loop"] = Json{{"start", FilePointJson(checked.right->start, units)},
+                                    {"end", FilePointJson(checked.right->end, units)}};
+    }
+    Json outputs = Json::array();
+    if (checked.fixed == Written::Yes) outputs.push_back(ToUtf8(checked.file));
+    for (const std::u16string& file : otherOutputs_) outputs.push_back(ToUtf8(file));
+    answer["outputs"] = std::move(outputs);
+    if (unknownCommands_ != 0) answer["unknown_commands"] = unknownCommands_;
+    candidates_.clear();
+    otherOutputs_.clear();
+    unknownCommands_ = 0;
+    return Dump(answer);
+}
 
 void JsonAnswer::AddCandidate(const CandidateFile& candidate) {
     candidates_.push_back(Candidate{std::u16string(candidate.file), candidate.loopOffset, candidate.cutOffset,
@@ -127,8 +215,7 @@ std::string JsonAnswer::Finish(std::u16string_view path, const JobOutcome& outco
     candidates_.clear();
     otherOutputs_.clear();
     unknownCommands_ = 0;
-    // A file name that is not UTF-8 keeps its place with U+FFFD rather than stopping the answer.
-    return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return Dump(answer);
 }
 
 }  // namespace vemto

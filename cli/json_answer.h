@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/automatic/auto_loop_job.h"
+#include "engine/check/loop_check.h"
 #include "engine/search/candidate_search.h"
 #include "engine/support/job_outcome.h"
 
@@ -28,6 +29,8 @@ public:
     // the next file. `automatic` is the automatic mode's outcome, null for the
     // ordinary search.
     std::string Finish(std::u16string_view path, const JobOutcome& outcome, const AutoLoopOutcome* automatic);
+    // The answer of the check for the file at `path`, likewise.
+    std::string FinishCheck(std::u16string_view path, const LoopCheckOutcome& checked);
 
 private:
     struct Candidate {

@@ -15,6 +15,7 @@ constexpr std::string_view kVersion = "vemto v0.05";
 constexpr std::string_view kUsage =
     "usage: vemto [-s SEC] [-l SEC] [-c CH] [-o] [-v] [--] FILE...\n"
     "       vemto -a [-o] [-v] [--] FILE...\n"
+    "       vemto --check [--fix] [--] FILE...\n"
     "Finds loop points in S98 files and writes FILE.NNNN.s98 for each candidate.\n"
     "  -s SEC   start the search window at SEC seconds (required in practice)\n"
     "  -l SEC   length of the search window in seconds (default 1)\n"
@@ -28,14 +29,21 @@ constexpr std::string_view kUsage =
     "                 (FILE.loop.vgm for VGM and VGZ): the intro once, then the\n"
     "                 body forever (no -s, -l or -c); a FILE that is a folder\n"
     "                 stands for the .s98, .vgm and .vgz logs below it\n"
+    "  --check        judge the loop of each FILE that loops (a folder stands\n"
+    "                 for the logs below it): right, or what is wrong with it\n"
+    "                 (a broken loop point, a late start, a body of whole\n"
+    "                 passes, a seam that sounds otherwise) and the right loop\n"
+    "  --fix          with --check, write the right loop of a wrong one as\n"
+    "                 FILE.loop.s98 (FILE.loop.vgm); the input is never written\n"
     "  --json         print one JSON object per FILE, a line each, instead of\n"
     "                 the lines: outcome, loop times, outputs, reason, why\n"
     "  --picture      also write each FILE's loop picture as SVG beside it:\n"
     "                 FILE.loop.svg when a loop file was written, else FILE.svg\n"
     "  -h, --help     show this text\n"
     "  --version      show the version\n"
-    "Exit status: 0 when every FILE was searched (and its picture written), 1\n"
-    "when any was not, 2 for a usage error or when no option flag is given.\n";
+    "Exit status: 0 when every FILE was searched (and its picture written) or,\n"
+    "with --check, its loop is right or it has none; 1 when any was not; 2 for\n"
+    "a usage error or when no option flag is given.\n";
 
 // The option boxes as the command line ticks them.
 class CommandLineWindow final : public WindowControls {
@@ -62,10 +70,12 @@ public:
         json_.RateLastCandidate(rating);
     }
     bool WritesPictureFiles() const override { return options_.picture; }
+    bool FixesLoops() const override { return options_.fix; }
     void OnFileDone(const FileDone& done) override {
         if (done.pictureFailed) picturesFailed_ = true;
         if (!done.pictureFile.empty()) json_.AddOutput(done.pictureFile);
-        const std::string answer = json_.Finish(done.path, done.outcome, done.automatic);
+        const std::string answer = done.check != nullptr ? json_.FinishCheck(done.path, *done.check)
+                                                         : json_.Finish(done.path, done.outcome, done.automatic);
         if (options_.json) out_ << answer << '\n';
     }
     // Whether a picture asked for could not be written.
@@ -79,6 +89,7 @@ public:
             case OptionBox::Log: return options_.log;
             case OptionBox::Auto: return options_.automatic;
             case OptionBox::Rate: return options_.rate;
+            case OptionBox::Check: return options_.check;
         }
         return false;
     }
@@ -155,6 +166,10 @@ VemtoOptions ParseVemtoArguments(std::span<const std::string> args) {
             options.json = true;
         } else if (arg == "--picture") {
             options.picture = true;
+        } else if (arg == "--check") {
+            options.check = true;
+        } else if (arg == "--fix") {
+            options.fix = true;
         } else if (arg[1] == 's' || arg[1] == 'l' || arg[1] == 'c') {
             std::string value = arg.substr(2);
             if (arg.size() == 2) {
@@ -172,6 +187,10 @@ VemtoOptions ParseVemtoArguments(std::span<const std::string> args) {
     if (options.automatic && (options.start || options.length || options.channel)) {
         return UsageError("-a finds the loop by itself: -s, -l and -c do not go with it");
     }
+    if (options.check && (options.automatic || options.start || options.length || options.channel || options.log)) {
+        return UsageError("--check judges the loop a file has: -a, -s, -l, -c and -o do not go with it");
+    }
+    if (options.fix && !options.check) return UsageError("--fix goes with --check");
     return options;
 }
 

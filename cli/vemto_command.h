@@ -22,6 +22,8 @@ struct VemtoOptions {
     bool rate = false;                  // -v, --verbose: rate each candidate
     bool json = false;                  // --json: one JSON object per file instead of the lines
     bool picture = false;               // --picture: also write each file's loop picture as SVG
+    bool check = false;                 // --check: judge the loops of files that loop
+    bool fix = false;                   // --fix: with --check, write the right loop of a wrong one
     std::vector<std::string> files;
 };
 
@@ -32,8 +34,8 @@ VemtoOptions ParseVemtoArguments(std::span<const std::string> args);
 // Runs the command: lines (or with --json one JSON object per file, a line
 // each) to `out` as UTF-8, usage and refusal to `err`.
 // Returns 0 when every file was searched (and its picture written, with
-// --picture), 1 when any was not, 2 for a usage error or a refused drop (no
-// option flag).
+// --picture) or, with --check, its loop found right or none; 1 when any was
+// not; 2 for a usage error or a refused drop (no option flag).
 int RunVemto(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 }  // namespace vemto

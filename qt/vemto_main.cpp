@@ -193,6 +193,7 @@ bool TVEMTO_MAIN::IsTicked(vemto::OptionBox box) const {
         case vemto::OptionBox::Log: return C_o->isChecked();
         case vemto::OptionBox::Auto: return C_a->isChecked();
         case vemto::OptionBox::Rate: return C_v->isChecked();
+        case vemto::OptionBox::Check: return false;
     }
     return false;
 }

@@ -290,6 +290,7 @@ bool TVEMTO_MAIN::IsTicked(vemto::OptionBox box) const {
         case vemto::OptionBox::Log: window = C_o; break;
         case vemto::OptionBox::Auto: window = C_a; break;
         case vemto::OptionBox::Rate: window = C_v; break;
+        case vemto::OptionBox::Check: return false;
     }
     return SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }

@@ -39,6 +39,9 @@ std::string_view OutcomeCode(OutcomeKind kind) {
         case OutcomeKind::OutOfMemory: return "out_of_memory";
         case OutcomeKind::CheckFailed: return "check_failed";
         case OutcomeKind::CannotWrite: return "cannot_write";
+        case OutcomeKind::LoopRight: return "loop_right";
+        case OutcomeKind::LoopWrong: return "loop_wrong";
+        case OutcomeKind::NoLoopPoint: return "no_loop_point";
     }
     return "unknown";
 }
@@ -54,6 +57,9 @@ std::u16string ResultText(const JobOutcome& outcome) {
         case OutcomeKind::OutOfMemory: return Say(Message::OutOfMemory);
         case OutcomeKind::CheckFailed: return Say(Message::CheckFailed, {FileNamePart(outcome.file)});
         case OutcomeKind::CannotWrite: return Say(Message::CannotWrite, {FileNamePart(outcome.file)});
+        case OutcomeKind::LoopRight: return Say(Message::CheckLoopRight);
+        case OutcomeKind::LoopWrong: return Say(Message::CheckLoopWrong);
+        case OutcomeKind::NoLoopPoint: return Say(Message::CheckNoLoopPoint);
     }
     return {};
 }

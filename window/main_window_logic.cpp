@@ -6,6 +6,7 @@
 #include "engine/automatic/auto_loop_job.h"
 #include "engine/support/text.h"
 #include "window/language.h"
+#include "window/check_words.h"
 #include "window/form_layout.h"
 #include "window/picture_svg.h"
 #include "window/picture_view.h"
@@ -35,7 +36,7 @@ SettingsOrRefusal Refused(Refusal why, std::u16string_view typed = {}) {
 
 bool AnyBoxTicked(const WindowControls& controls) {
     for (const OptionBox box : {OptionBox::Start, OptionBox::Length, OptionBox::Channel, OptionBox::Log,
-                                OptionBox::Auto, OptionBox::Rate}) {
+                                OptionBox::Auto, OptionBox::Rate, OptionBox::Check}) {
         if (controls.IsTicked(box)) return true;
     }
     return false;
@@ -143,7 +144,7 @@ namespace {
 template <class Process>
 void ProcessOneFile(WindowControls& controls, const std::u16string& path, Process& process, DropReport& report) {
     controls.ProcessPendingMessages();
-    if (process(path).SearchRan()) ++report.searched;
+    if (process(path).Succeeded()) ++report.searched;
     ++report.files;
 }
 
@@ -228,13 +229,31 @@ DropReport FindLoopsInFiles(WindowControls& controls, const DroppedFiles& files)
     });
 }
 
+DropReport CheckLoopsInFiles(WindowControls& controls, const DroppedFiles& files) {
+    return ForEachFile(controls, files, true, [&](const std::u16string& path) {
+        const int32_t firstLine = controls.LineCount();
+        controls.Append(FileNamePart(path));
+        LoopCheckOutcome result = RunLoopCheck(path, path, controls.FixesLoops(), controls);
+        const PictureAnswer answer = PictureAnswerOfCheck(result);
+        const PictureFile picture = WritePictureFile(controls, path, result, answer, nullptr);
+        controls.Append(std::u16string(window_texts::kResultPrefix) + ResultText(result));
+        for (const std::u16string& line : CheckLines(result)) controls.Append(line);
+        FileDone done{path, result, nullptr, firstLine, answer, picture.written, picture.failed};
+        done.check = &result;
+        controls.OnFileDone(done);
+        return result;
+    });
+}
+
 DropReport OnDropFiles(WindowControls& controls, const DroppedFiles& files) {
     if (!AnyBoxTicked(controls)) {
         controls.ShowRefusal(Tr(Message::NoOptionTicked), Tr(Message::ErrorCaption));
         return DropReport{true, 0, 0};
     }
     DropReport report;
-    if (controls.IsTicked(OptionBox::Auto)) {
+    if (controls.IsTicked(OptionBox::Check)) {
+        report = CheckLoopsInFiles(controls, files);
+    } else if (controls.IsTicked(OptionBox::Auto)) {
         report = FindLoopsInFiles(controls, files);
     } else {
         report = ForEachFile(controls, files, false,

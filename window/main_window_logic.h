@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/check/loop_check.h"
 #include "engine/formats/s98.h"
 #include "engine/search/search_job.h"
 #include "engine/support/job_outcome.h"
@@ -19,7 +20,7 @@
 
 namespace vemto {
 
-enum class OptionBox { Start, Length, Channel, Log, Auto, Rate };  // C_s, C_l, C_c, C_o, C_a, C_v
+enum class OptionBox { Start, Length, Channel, Log, Auto, Rate, Check };  // C_s, C_l, C_c, C_o, C_a, C_v, C_k
 enum class OptionField { Start, Length, Channel };     // E_s, E_l, E_c
 
 struct FileDone;
@@ -39,6 +40,8 @@ public:
     virtual int32_t LineCount() const { return 0; }
     // Whether a picture file (SVG) is to be written beside each file searched.
     virtual bool WritesPictureFiles() const { return false; }
+    // Whether the check writes the right loop of a file whose loop is wrong (--fix).
+    virtual bool FixesLoops() const { return false; }
     // After each file's result line: what its job did, for a face that shows
     // more than the lines. Faces that show only the lines leave it.
     virtual void OnFileDone(const FileDone& done) { (void)done; }
@@ -55,6 +58,7 @@ struct FileDone {
     const PictureAnswer& answer;       // PictureAnswerOf the outcome
     std::u16string_view pictureFile;   // the picture's SVG written beside it (WritesPictureFiles), or empty
     bool pictureFailed;                // the SVG was asked for and could not be written
+    const LoopCheckOutcome* check = nullptr;  // the check's outcome, null for the other modes
 };
 
 // A window with the loop picture under its list: it keeps each file handled
@@ -124,11 +128,12 @@ JobOutcome ProcessDroppedFile(WindowControls& controls, std::u16string_view path
 struct DropReport {
     bool refused = false;  // no box was ticked: the error box was shown
     int32_t files = 0;     // files handled
-    int32_t searched = 0;  // files whose candidate search ran
+    int32_t searched = 0;  // files whose job succeeded (JobOutcome::Succeeded)
 };
 
 // Handles a drop: refuses it with the error box when no option box is ticked;
-// with C_a ticked runs the automatic mode (FindLoopsInFiles), otherwise
+// with C_k ticked checks the files' loops (CheckLoopsInFiles), with C_a
+// ticked runs the automatic mode (FindLoopsInFiles), otherwise
 // processes pending messages and then each file, in order.
 DropReport OnDropFiles(WindowControls& controls, const DroppedFiles& files);
 
@@ -137,6 +142,11 @@ DropReport OnDropFiles(WindowControls& controls, const DroppedFiles& files);
 // (with the search log while C_o is ticked, read for each file) and its result
 // line. Pending messages run before each file.
 DropReport FindLoopsInFiles(WindowControls& controls, const DroppedFiles& files);
+
+// The check of each dropped path's loop, in order, a folder standing for the
+// logs below it: each file gets its name line, the verdict as its result
+// line, then a line a finding, the right loop and the file --fix wrote.
+DropReport CheckLoopsInFiles(WindowControls& controls, const DroppedFiles& files);
 
 // Whether a file met inside a dropped folder is a log for the automatic mode:
 // its name ends in ".s98", ".vgm" or ".vgz" (in any case) and it is none of vemto's own outputs

@@ -74,6 +74,26 @@ namespace vemto {
     X(RulePlayedThrough, u"無音になるまで各周がバイト列で一致しており、曲は終わっています") \
     X(RuleNotesWhereBytesFindNone, u"バイト列ではループが見つからないので、鳴っている音で探しました") \
     X(RuleSeamOnCorrespondingWrites, u"つなぎ目を同じ瞬間の書き込みに合わせました") \
+    /* The check of looping files: the verdict, then a line a finding. */ \
+    X(CheckLoopRight, u"ループは正しい位置にあります") \
+    X(CheckLoopWrong, u"ループが正しくありません") \
+    X(CheckNoLoopPoint, u"ループしないファイルです") \
+    X(LoopOffsetOutside, u"ループオフセット%1がデータの外を指しています")  /* offset 0x… */ \
+    X(LoopOffsetInsideCommand, u"ループオフセット%1がコマンドの途中を指しています")  /* offset 0x… */ \
+    X(LoopOffsetAtEnd, u"ループオフセット%1が終了コマンド以降を指しています")  /* offset 0x… */ \
+    X(LoopSamplesZero, u"ループサンプル数が0です(正しくは%1)")  /* samples */ \
+    X(LoopSamplesDisagree, u"ループサンプル数%1が実際の%2と違います")  /* samples, samples */ \
+    X(TotalSamplesDisagree, u"総サンプル数%1が実際の%2と違います")  /* samples, samples */ \
+    X(StartsLate, u"ループ開始が%1遅すぎます。%2から同じループになります")  /* seconds s.mmm, time m:ss.mmm */ \
+    X(WholePasses, u"ループが%1周分あります(1周は%2)")  /* count, body m:ss.mmm */ \
+    X(SeamChannel, u"つなぎ目のあと%1の%2が1周目と違います(ループ開始から%3〜%4)")  /* channel, aspects, s.mmm */ \
+    X(SeamKeyed, u"キーオン") \
+    X(SeamPitch, u"音程") \
+    X(SeamInstrument, u"音色") \
+    X(SeamLoudness, u"音量") \
+    X(RightLoop, u"正しいループ:開始%1、終了%2")  /* times m:ss.mmm */ \
+    X(FixWritten, u"正しいループで%1ファイルとして出力しました")  /* file-name part */ \
+    X(CheckBox, u"--check : ループ付きファイルのループを検査します") \
     /* VGM and VGZ input of the automatic mode. */                                                         \
     X(NotVgm, u"vgmファイルではありません")                                                               \
     X(InflatedTooLarge, u"展開後のデータが大きすぎます")                                                  \

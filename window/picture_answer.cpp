@@ -56,6 +56,15 @@ PictureAnswer SearchAnswer(const SearchReport& search) {
 
 }  // namespace
 
+PictureAnswer PictureAnswerOfCheck(const LoopCheckOutcome& checked) {
+    PictureAnswer answer;
+    if (!checked.loopStart || !checked.loopEnd) return answer;
+    answer.kind = AnswerKind::Loop;
+    answer.startMs = uint32_t(checked.loopStart->seconds * 1000.0 + 0.5);
+    answer.endMs = uint32_t(checked.loopEnd->seconds * 1000.0 + 0.5);
+    return answer;
+}
+
 PictureAnswer PictureAnswerOf(const JobOutcome& outcome, const AutoLoopOutcome* automatic,
                               const SearchReport& search) {
     if (automatic != nullptr) return AutomaticAnswer(outcome, *automatic);

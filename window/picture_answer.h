@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/automatic/auto_loop_job.h"
+#include "engine/check/loop_check.h"
 #include "engine/picture/log_picture.h"
 #include "engine/search/candidate_search.h"
 #include "engine/support/job_outcome.h"
@@ -37,6 +38,10 @@ struct SearchReport {
 // other outcome is a refusal.
 PictureAnswer PictureAnswerOf(const JobOutcome& outcome, const AutoLoopOutcome* automatic,
                               const SearchReport& search);
+
+// The answer the picture draws for a checked file: its own loop, where its
+// loop point could be read; else a refusal.
+PictureAnswer PictureAnswerOfCheck(const LoopCheckOutcome& checked);
 
 // Collects the ordinary search's candidate events into a SearchReport and
 // passes every event on to `next`.

@@ -24,18 +24,12 @@ AutoLoopOutcome Outcome(JobOutcome job, LogFormat format) {
     return outcome;
 }
 
-AutoLoopOutcome Refused(Refusal why, LogFormat format) { return Outcome(RefusedOutcome(why), format); }
-
-enum class Written { Yes, No, FailedCheck };
-
-// Finds the loop of `writes` and, when there is one, reports it and has
-// `writeLoopFile(name, loop)` write outputBase + suffix; when there is none,
-// reports why.
+// Reports the loop `found` (or why there is none) and, when there is one,
+// has `writeLoopFile(name, cut, loopTicks, ticksAtCut)` write outputBase + suffix.
 template <class WriteLoopFile>
-AutoLoopOutcome FindAndWriteLoop(const HeardAndBytes& log, TickClock clock, LogFormat format,
-                                 std::u16string_view outputBase, std::u16string_view suffix, AutoLoopEvents& events,
-                                 WriteLoopFile&& writeLoopFile) {
-    const LogLoop found = FindLogLoop(log, clock);
+AutoLoopOutcome ReportAndWriteLoop(const LogLoop& found, TickClock clock, LogFormat format,
+                                   std::u16string_view outputBase, std::u16string_view suffix, AutoLoopEvents& events,
+                                   WriteLoopFile&& writeLoopFile) {
     const LoopSearch& search = found.search;
     const std::span<const SoundWrite> writes = found.writes;
     if (search.outcome == LoopOutcome::OutOfMemory) return Outcome(OutOfMemoryOutcome(), format);
@@ -77,119 +71,48 @@ Written WriteChecked(Write&& write, const Check& check, const LoopCut& cut) {
     return checked && !passed ? Written::FailedCheck : Written::No;
 }
 
-AutoLoopOutcome FindVgmLoop(std::span<uint8_t> bytes, std::u16string_view inputPath, std::u16string_view outputBase,
-                            bool writeLog, AutoLoopEvents& events, std::optional<LogRows>* rows) {
-    const std::optional<VgmLayout> layout = ReadVgmLayout(bytes);
-    if (!layout) return Refused(Refusal::NotVgm, LogFormat::Vgm);
-    std::optional<RowsFromDecoding> picture;
-    if (rows != nullptr) picture.emplace(TickClock(1, kVgmSampleRate), std::span<const Chip>());
-    // The picture hears the whole log as the heard table is decoded; else
-    // the bytes are decoded alone, and the chip models run only as far as
-    // the choice asks.
-    SoundWriteTable written;
-    std::optional<SoundWriteTable> sound;
-    if (picture) {
-        sound = DecodeVgmSoundWrites(bytes, *layout, &events, Hearing::Notes, &*picture, &written);
-        if (!sound) return Outcome(OutOfMemoryOutcome(), LogFormat::Vgm);
-        *rows = picture->Take();
-    } else {
-        std::optional<SoundWriteTable> decoded = DecodeVgmSoundWrites(bytes, *layout, &events, Hearing::Bytes);
-        if (!decoded) return Outcome(OutOfMemoryOutcome(), LogFormat::Vgm);
-        written = std::move(*decoded);
-    }
-    HeardTableBy onDemand([&](uint32_t through, size_t after) {
-        return DecodeVgmSoundWritesThrough(bytes, *layout, through, after);
-    }, written.ticksWrap);
-    std::optional<HeardTable> decodedWhole;
-    if (sound) decodedWhole.emplace(*sound);
-    HeardTable& heard = decodedWhole ? *decodedWhole : onDemand;
-    const TickClock clock(1, kVgmSampleRate);
-    const VgmLoopFileCheck check(bytes, *layout);
-    const SeamHeardBy seam([&](HeardListener& listener, uint32_t last) {
-        HearVgmSoundWrites(bytes, *layout, listener, last);
-    });
-    const AutoLoopOutcome result = FindAndWriteLoop(
-        HeardAndBytes{heard, written, seam}, clock, LogFormat::Vgm, outputBase, u".loop.vgm", events,
-        [&](std::u16string_view name, const LoopCut& cut, uint32_t loopSamples, uint32_t samplesAtCut) {
-            return WriteChecked(
-                [&](const ContentCheck& content) {
-                    const VgmLoopCut vgmCut{cut.cut, cut.loopTarget, samplesAtCut, loopSamples};
-                    return WriteVgmLoopFile(name, bytes, *layout, vgmCut, content);
-                },
-                check, cut);
-        });
-    if (result.kind == OutcomeKind::OutOfMemory) return result;
-    if (writeLog) WriteVgmSearchLog(inputPath, bytes, *layout);
-    return result;
-}
-
-AutoLoopOutcome FindS98Loop(LoadedS98& loaded, std::u16string_view inputPath, std::u16string_view outputBase,
-                            bool writeLog, AutoLoopEvents& events, std::optional<LogRows>* rows) {
-    const std::vector<Chip> chips = ReadS98Chips(loaded.image);
-    const TickClock clock(loaded.numerator, loaded.denominator);
-    std::optional<RowsFromDecoding> picture;
-    if (rows != nullptr) picture.emplace(clock, chips);
-    SoundWriteTable written;
-    std::optional<SoundWriteTable> sound;
-    if (picture) {
-        sound = DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, clock, &events, Hearing::Notes,
-                                  &*picture, &written);
-        if (!sound) return Outcome(OutOfMemoryOutcome(), LogFormat::S98);
-        *rows = picture->Take();
-    } else {
-        std::optional<SoundWriteTable> decoded =
-            DecodeSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, clock, &events, Hearing::Bytes);
-        if (!decoded) return Outcome(OutOfMemoryOutcome(), LogFormat::S98);
-        written = std::move(*decoded);
-    }
-    HeardTableBy onDemand([&](uint32_t through, size_t after) {
-        return DecodeSoundWritesThrough(loaded.image.bytes, loaded.dumpOffset, chips, clock, through, after);
-    }, written.ticksWrap);
-    std::optional<HeardTable> decodedWhole;
-    if (sound) decodedWhole.emplace(*sound);
-    HeardTable& heard = decodedWhole ? *decodedWhole : onDemand;
-    const S98LoopFileCheck check(loaded.image.bytes, chips.size());
-    const SeamHeardBy seam([&](HeardListener& listener, uint32_t last) {
-        HearSoundWrites(loaded.image.bytes, loaded.dumpOffset, chips, clock, listener, last);
-    });
-    const AutoLoopOutcome result = FindAndWriteLoop(
-        HeardAndBytes{heard, written, seam}, clock, LogFormat::S98, outputBase, u".loop.s98", events,
-        [&](std::u16string_view name, const LoopCut& cut, uint32_t, uint32_t) {
-            return WriteChecked(
-                [&](const ContentCheck& content) {
-                    return WriteS98LoopFile(name, loaded.image, cut.cut, cut.loopTarget, TakeTagBlock(loaded.image),
-                                            content);
-                },
-                check, cut);
-        });
-    if (result.kind == OutcomeKind::OutOfMemory) return result;
-    if (writeLog) WriteS98SearchLog(inputPath, loaded.image, loaded.dumpOffset, clock, chips.size());
-    return result;
-}
-
 }  // namespace
+
+Written WriteLoopFileOf(LoadedLog& log, std::u16string_view name, const LoopCut& cut) {
+    if (log.format == LogFormat::Vgm) {
+        const std::span<uint8_t> bytes = log.Bytes();
+        const VgmLoopFileCheck check(bytes, log.layout);
+        return WriteChecked(
+            [&](const ContentCheck& content) {
+                const VgmLoopCut vgmCut{cut.cut, cut.loopTarget, cut.cutTicks, cut.cutTicks - cut.loopTicks};
+                return WriteVgmLoopFile(name, bytes, log.layout, vgmCut, content);
+            },
+            check, cut);
+    }
+    S98Image& image = log.s98.image;
+    const S98LoopFileCheck check(image.bytes, log.chips.size());
+    const TagBlock tag = TakeTagBlock(image);
+    return WriteChecked(
+        [&](const ContentCheck& content) { return WriteS98LoopFile(name, image, cut.cut, cut.loopTarget, tag, content); },
+        check, cut);
+}
 
 AutoLoopOutcome RunAutoLoopSearch(std::u16string_view inputPath, std::u16string_view outputBase, bool writeLog,
                                   AutoLoopEvents& events, std::optional<LogRows>* rows) {
-    LoadedS98 loaded;
-    if (auto failed = ReadInputFile(inputPath, loaded.file)) return Outcome(std::move(*failed), LogFormat::S98);
-    // The kind is told by the first bytes: gzip (VGZ), VGM, else S98.
-    if (HasGzipMagic(loaded.file.bytes.Span())) {
-        InflatedBytes inflated = InflateGzip(loaded.file.bytes.Span());
-        switch (inflated.status) {
-            case InflateStatus::Ok: break;
-            case InflateStatus::TooLarge: return Refused(Refusal::InflatedTooLarge, LogFormat::Vgm);
-            case InflateStatus::Broken: return Refused(Refusal::BrokenGzip, LogFormat::Vgm);
-            case InflateStatus::OutOfMemory: return Outcome(OutOfMemoryOutcome(), LogFormat::Vgm);
-        }
-        loaded.file.bytes = std::move(inflated.bytes);  // the compressed bytes are let go
-        if (!HasVgmMagic(loaded.file.bytes.Span())) return Refused(Refusal::NotVgm, LogFormat::Vgm);
+    LoadedLog log;
+    if (auto failed = LoadLogFile(inputPath, log)) return Outcome(std::move(*failed), log.format);
+    const LogSource source = SourceOf(log);
+    const bool vgm = log.format == LogFormat::Vgm;
+    AutoLoopOutcome result;
+    const bool decoded = FindLoopOfLog(source, &events, rows, [&](const LogLoop& found) {
+        result = ReportAndWriteLoop(found, source.clock, log.format, outputBase, vgm ? u".loop.vgm" : u".loop.s98",
+                                    events, [&](std::u16string_view name, const LoopCut& cut, uint32_t, uint32_t) {
+                                        return WriteLoopFileOf(log, name, cut);
+                                    });
+    });
+    if (!decoded) return Outcome(OutOfMemoryOutcome(), log.format);
+    if (result.kind == OutcomeKind::OutOfMemory || !writeLog) return result;
+    if (vgm) {
+        WriteVgmSearchLog(inputPath, log.Bytes(), log.layout);
+    } else {
+        WriteS98SearchLog(inputPath, log.s98.image, log.s98.dumpOffset, source.clock, log.chips.size());
     }
-    if (HasVgmMagic(loaded.file.bytes.Span())) {
-        return FindVgmLoop(loaded.file.bytes.Span(), inputPath, outputBase, writeLog, events, rows);
-    }
-    if (const auto refusal = AcceptS98(loaded, S98Acceptance::AnyDevices)) return Refused(*refusal, LogFormat::S98);
-    return FindS98Loop(loaded, inputPath, outputBase, writeLog, events, rows);
+    return result;
 }
 
 }  // namespace vemto

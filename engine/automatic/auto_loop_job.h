@@ -7,13 +7,13 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/automatic/loop_file_check.h"
 #include "engine/automatic/loop_finder.h"
+#include "engine/automatic/log_source.h"
 #include "engine/picture/log_picture.h"
 #include "engine/support/job_outcome.h"
 
 namespace vemto {
-
-enum class LogFormat : uint8_t { S98, Vgm };  // VGZ is a VGM
 
 // The loop found: the first writes of its first two passes. The file loops
 // back to the first and is cut at the second.
@@ -59,5 +59,13 @@ struct AutoLoopOutcome : JobOutcome {
 // that decodes it (left empty when the log was not decoded).
 AutoLoopOutcome RunAutoLoopSearch(std::u16string_view inputPath, std::u16string_view outputBase, bool writeLog,
                                   AutoLoopEvents& events, std::optional<LogRows>* rows = nullptr);
+
+// Whether a loop file was written: it passed its check and got its name.
+enum class Written { Yes, No, FailedCheck };
+
+// Writes the loop file `name` of a loaded log, cut as `cut` says (the input's
+// bytes up to the cut, the end marker, the tag), checked before it gets its
+// name (loop_file_check.h). Rewrites the header fields of the loaded image.
+Written WriteLoopFileOf(LoadedLog& log, std::u16string_view name, const LoopCut& cut);
 
 }  // namespace vemto

@@ -34,7 +34,9 @@ inline bool ReadTickCount(ByteReader& reader, uint32_t& value) {
 // the ordinary search knows one device), OnTicks(n) for each wait,
 // OnUnknown(byte) for each unknown command byte (passed over one byte at a
 // time). The end of the bytes, and a command that it cuts short, end the walk
-// like an end marker; so does a visitor's Done(), where it has one.
+// like an end marker; so does a visitor's Done(), where it has one. A visitor
+// that has them is also told where each command starts (OnCommandStart(offset))
+// and where the end marker stands (OnEnd(offset)).
 template <class Visitor>
 void WalkCommandStream(std::span<const uint8_t> bytes, size_t start, Visitor& visitor, uint8_t writeCommands = 2) {
     ByteReader reader(bytes, start);
@@ -43,6 +45,7 @@ void WalkCommandStream(std::span<const uint8_t> bytes, size_t start, Visitor& vi
             if (visitor.Done()) return;
         }
         const size_t at = reader.Offset();
+        if constexpr (requires { visitor.OnCommandStart(at); }) visitor.OnCommandStart(at);
         uint8_t command = 0;
         if (!reader.ReadU8(command)) return;
         if (command < writeCommands) {
@@ -63,6 +66,7 @@ void WalkCommandStream(std::span<const uint8_t> bytes, size_t start, Visitor& vi
                 break;
             }
             case S98Command::EndOfStream:
+                if constexpr (requires { visitor.OnEnd(at); }) visitor.OnEnd(at);
                 return;
             default:
                 visitor.OnUnknown(command);

@@ -100,6 +100,8 @@ bool WriteVgmLoopFile(std::u16string_view name, std::span<uint8_t> bytes, const 
 //   OnWait(uint32_t samples)
 //   OnUnknown(uint8_t command)
 //   Done()                      (optional) true ends the walk
+//   OnCommandStart(size_t at)   (optional) before each command, where it starts
+//   OnEnd(size_t at)            (optional) the end command, where it stands
 // A 0x8n DAC write is reported as the YM2612 write of 0x2A it makes, with the
 // byte it takes from the data bank, then its wait.
 template <class Visitor>

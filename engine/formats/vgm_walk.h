@@ -89,6 +89,7 @@ void WalkVgmStream(std::span<const uint8_t> bytes, const VgmLayout& layout, Visi
             if (visitor.Done()) return;
         }
         const size_t at = reader.Offset();
+        if constexpr (requires { visitor.OnCommandStart(at); }) visitor.OnCommandStart(at);
         uint8_t command = 0;
         if (!reader.ReadU8(command)) return;
         // Chip writes first: they are most of a log.
@@ -100,7 +101,10 @@ void WalkVgmStream(std::span<const uint8_t> bytes, const VgmLayout& layout, Visi
             visitor.OnChipWrite(at, command, target.chip, target.port, reg, data);
             continue;
         }
-        if (command == uint8_t(VgmCommand::End)) return;
+        if (command == uint8_t(VgmCommand::End)) {
+            if constexpr (requires { visitor.OnEnd(at); }) visitor.OnEnd(at);
+            return;
+        }
         if (command == uint8_t(VgmCommand::Wait)) {
             uint8_t low = 0;
             uint8_t high = 0;

@@ -36,18 +36,27 @@ enum class OutcomeKind : uint8_t {
     OutOfMemory,
     CheckFailed,  // the loop file `file` failed its check and was removed
     CannotWrite,  // the loop file `file` could not be written
+    // The check of a file that loops (engine/check/loop_check.h).
+    LoopRight,    // its loop is one the automatic mode would write
+    LoopWrong,    // it is not: LoopCheckOutcome says what is wrong
+    NoLoopPoint,  // the file does not loop
 };
 
 struct JobOutcome {
     OutcomeKind kind = OutcomeKind::Refused;
     Refusal refusal = Refusal::CannotOpen;  // Refused: why
     int32_t candidates = 0;                 // Candidates: how many matched
-    std::u16string file;                    // see the kinds and refusals above
+    std::u16string file;                    // see the kinds and refusals above; LoopWrong: the file --fix wrote
     std::u16string typed;                   // WrongChannel: the field's text
 
     // Whether the search ran to its end (found something or nothing).
     bool SearchRan() const {
         return kind == OutcomeKind::Candidates || kind == OutcomeKind::LoopWritten || kind == OutcomeKind::NoLoop;
+    }
+    // Whether the job did its work and found nothing wrong: a search that ran,
+    // or a check that found the loop right or none.
+    bool Succeeded() const {
+        return SearchRan() || kind == OutcomeKind::LoopRight || kind == OutcomeKind::NoLoopPoint;
     }
 };
 

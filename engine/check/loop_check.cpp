@@ -1,0 +1,396 @@
+#include "engine/check/loop_check.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+
+#include "engine/automatic/log_source.h"
+#include "engine/formats/command_stream.h"
+#include "engine/formats/vgm_walk.h"
+#include "engine/support/byte_reader.h"
+#include "engine/support/c_buffer.h"
+#include "engine/writes/channel_tracker.h"
+#include "engine/writes/same_music.h"
+
+namespace vemto {
+
+namespace {
+
+constexpr uint32_t kS98TagOffset = 0x10;   // version 3: the tag; 0 for none
+constexpr uint32_t kS98LoopOffset = 0x18;  // absolute; 0 for no loop
+constexpr uint8_t kS98End = 0xFD;
+constexpr uint8_t kVgmEnd = 0x66;
+// The passes the file's playing order is laid out to: the automatic mode
+// needs a whole body heard again, and a loop that starts late or holds two
+// passes shows it within three.
+constexpr uint32_t kPassesLaidOut = 3;
+
+// The file's clock, exactly: seconds = units × numerator / denominator.
+struct UnitClock {
+    uint32_t numerator = 1;
+    uint32_t denominator = kVgmSampleRate;
+
+    double Seconds(uint64_t units) const { return double(units) * numerator / denominator; }
+    FilePoint Point(uint32_t units, uint32_t offset) const { return {units, Seconds(units), offset}; }
+};
+
+// The stream of the file as written: where its commands start, the time
+// before the loop offset and the end marker.
+struct StreamFacts {
+    uint32_t loop = 0;            // the loop offset as an absolute offset
+    bool loopStartsCommand = false;
+    uint32_t loopUnits = 0;       // units before the command at the loop offset
+    uint32_t end = 0;             // the end marker (or where whole commands end)
+    uint32_t endUnits = 0;        // units of the whole stream
+    bool endMarker = false;
+};
+
+// Walks the commands of either format and reports unknown ones once.
+struct FactsWalk {
+    StreamFacts& facts;
+    UnknownCommandReport unknown;
+    uint32_t units = 0;
+
+    void OnCommandStart(size_t at) {
+        facts.end = uint32_t(at);  // until the end marker says otherwise: whole commands end here
+        if (at == facts.loop) {
+            facts.loopStartsCommand = true;
+            facts.loopUnits = units;
+        }
+    }
+    void OnEnd(size_t at) {
+        facts.end = uint32_t(at);
+        facts.endMarker = true;
+    }
+    void OnWrite(size_t, uint8_t, uint8_t, uint8_t) {}
+    void OnTicks(uint32_t n) { units += n; }
+    void OnUnknown(uint8_t command) { unknown.Report(command); }
+    void OnChipWrite(size_t, uint8_t, Chip, uint8_t, uint8_t, uint8_t) {}
+    void OnCommand(size_t, std::span<const uint8_t>) {}
+    void OnWait(uint32_t n) { units += n; }
+};
+
+StreamFacts ReadStreamFacts(const LoadedLog& log, uint32_t loop, JobEvents& events) {
+    StreamFacts facts;
+    facts.loop = loop;
+    FactsWalk walk{facts, UnknownCommandReport(events)};
+    const std::span<const uint8_t> bytes = log.s98.file.bytes.Span();
+    if (log.format == LogFormat::Vgm) {
+        WalkVgmStream(bytes, log.layout, walk);
+    } else {
+        WalkCommandStream(bytes, log.s98.dumpOffset, walk,
+                          uint8_t(std::min(std::max<size_t>(log.chips.size(), 1), kMaxS98Devices) * 2));
+    }
+    walk.unknown.Finish();
+    facts.endUnits = walk.units;
+    return facts;
+}
+
+uint32_t FieldAt(std::span<const uint8_t> bytes, uint32_t at) { return LoadU32LE(bytes, at).value_or(0); }
+
+// The loop offset the header names, as an absolute offset; nothing for a file that does not loop.
+std::optional<uint32_t> LoopOffsetOf(const LoadedLog& log) {
+    const std::span<const uint8_t> bytes = log.s98.file.bytes.Span();
+    if (log.format == LogFormat::S98) {
+        const uint32_t loop = FieldAt(bytes, kS98LoopOffset);
+        if (loop == 0) return std::nullopt;
+        return loop;
+    }
+    const uint32_t relative = FieldAt(bytes, uint32_t(VgmField::LoopOffset));
+    if (relative == 0) return std::nullopt;
+    return uint32_t(std::min<uint64_t>(uint64_t(relative) + uint32_t(VgmField::LoopOffset), UINT32_MAX));
+}
+
+CheckFinding Broken(LoopField field, BrokenHow how, uint32_t found, std::optional<uint32_t> expected = {}) {
+    CheckFinding finding;
+    finding.kind = FindingKind::LoopPointBroken;
+    finding.field = field;
+    finding.how = how;
+    finding.found = found;
+    finding.expected = expected;
+    return finding;
+}
+
+// What is wrong with the loop offset, or nothing when it starts a command of the body.
+std::optional<BrokenHow> LoopOffsetFault(const LoadedLog& log, const StreamFacts& facts) {
+    const uint32_t first = log.format == LogFormat::Vgm ? log.layout.dataStart : log.s98.dumpOffset;
+    if (facts.loop < first || facts.loop >= log.s98.file.bytes.Span().size()) return BrokenHow::OutsideStream;
+    if (facts.loop >= facts.end) return BrokenHow::AtOrAfterEnd;
+    if (!facts.loopStartsCommand) return BrokenHow::InsideCommand;
+    return std::nullopt;
+}
+
+// The VGM counts of samples the header holds, against the stream's.
+void CheckVgmCounts(const LoadedLog& log, const StreamFacts& facts, std::vector<CheckFinding>& findings) {
+    const std::span<const uint8_t> bytes = log.s98.file.bytes.Span();
+    const uint32_t body = facts.endUnits - facts.loopUnits;
+    const uint32_t loopSamples = FieldAt(bytes, uint32_t(VgmField::LoopSamples));
+    if (loopSamples == 0) {
+        findings.push_back(Broken(LoopField::LoopSamples, BrokenHow::Zero, 0, body));
+    } else if (loopSamples != body) {
+        findings.push_back(Broken(LoopField::LoopSamples, BrokenHow::Disagrees, loopSamples, body));
+    }
+    const uint32_t total = FieldAt(bytes, uint32_t(VgmField::TotalSamples));
+    if (total != facts.endUnits) {
+        findings.push_back(Broken(LoopField::TotalSamples, BrokenHow::Disagrees, total, facts.endUnits));
+    }
+}
+
+// The file's playing order as a log: the stream to the end marker, the body
+// again kPassesLaidOut - 1 times, an end marker; the header says it does not
+// loop (and, for VGM, how long it is). Nothing when it cannot be allocated or
+// would not fit 32-bit offsets.
+std::optional<CBuffer<uint8_t>> LayOutPasses(const LoadedLog& log, const StreamFacts& facts) {
+    const std::span<const uint8_t> bytes = log.s98.file.bytes.Span();
+    const uint64_t body = facts.end - facts.loop;
+    const uint64_t size = uint64_t(facts.end) + body * (kPassesLaidOut - 1) + 1;
+    if (size > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+    std::optional<CBuffer<uint8_t>> laid(std::in_place);
+    if (!laid->Allocate(size_t(size))) return std::nullopt;
+    const std::span<uint8_t> out = laid->Span();
+    std::copy(bytes.begin(), bytes.begin() + facts.end, out.begin());
+    size_t at = facts.end;
+    for (uint32_t pass = 1; pass < kPassesLaidOut; ++pass, at += body) {
+        std::copy(bytes.begin() + facts.loop, bytes.begin() + facts.end, out.begin() + std::ptrdiff_t(at));
+    }
+    if (log.format == LogFormat::Vgm) {
+        out[at] = kVgmEnd;
+        const uint32_t bodyUnits = facts.endUnits - facts.loopUnits;
+        StoreU32LE(out, uint32_t(VgmField::EndOfFile), uint32_t(size) - uint32_t(VgmField::EndOfFile));
+        StoreU32LE(out, uint32_t(VgmField::Gd3Offset), 0);
+        StoreU32LE(out, uint32_t(VgmField::TotalSamples), facts.endUnits + bodyUnits * (kPassesLaidOut - 1));
+        StoreU32LE(out, uint32_t(VgmField::LoopOffset), 0);
+        StoreU32LE(out, uint32_t(VgmField::LoopSamples), 0);
+    } else {
+        out[at] = kS98End;
+        StoreU32LE(out, kS98LoopOffset, 0);
+        if (out.size() > 3 && out[3] == '3') StoreU32LE(out, kS98TagOffset, 0);
+    }
+    return laid;
+}
+
+// The loop the automatic mode finds in the laid-out passes: its first
+// write and the write where its second pass begins.
+struct FoundPoints {
+    uint32_t startUnits = 0;
+    uint32_t startOffset = 0;
+    uint32_t cutUnits = 0;
+    uint32_t cutOffset = 0;
+};
+
+// One channel's sound as a walk hears it, change by change.
+struct ChannelChange {
+    uint64_t units;  // from the start of the stream, unwrapped
+    ChannelSound sound;
+};
+
+// Keeps every change a walk hears, by channel.
+class ChangeRecorder final : public HeardListener {
+public:
+    struct Key {
+        uint8_t instance;
+        Chip chip;
+        uint8_t channel;
+        friend bool operator<(const Key& a, const Key& b) {
+            return std::tie(a.instance, a.chip, a.channel) < std::tie(b.instance, b.chip, b.channel);
+        }
+    };
+
+    void Restart() override {
+        changes_.clear();
+        last_ = 0;
+        high_ = 0;
+    }
+    void Heard(const HeardChange& change) override {
+        if (change.ticks < last_) high_ += uint64_t(1) << 32;  // the count wrapped
+        last_ = change.ticks;
+        changes_[Key{change.instance, change.chip, change.channel}].push_back({high_ | change.ticks, change.sound});
+    }
+    void Written(uint8_t, uint8_t, Chip, uint32_t) override {}
+    void Ended(uint32_t) override {}
+
+    const std::map<Key, std::vector<ChannelChange>>& Changes() const { return changes_; }
+
+private:
+    std::map<Key, std::vector<ChannelChange>> changes_;
+    uint32_t last_ = 0;
+    uint64_t high_ = 0;
+};
+
+// The sound of a channel at `units`: its last change at or before it.
+ChannelSound SoundAt(const std::vector<ChannelChange>& changes, uint64_t units) {
+    auto after = std::upper_bound(changes.begin(), changes.end(), units,
+                                  [](uint64_t u, const ChannelChange& c) { return u < c.units; });
+    return after == changes.begin() ? ChannelSound{} : std::prev(after)->sound;
+}
+
+uint8_t AspectsOf(const ChannelSound& a, const ChannelSound& b) {
+    if (a.sounding != b.sounding) return kSeamKeyed;
+    uint8_t aspects = 0;
+    if (a.pitch != b.pitch) aspects |= kSeamPitch;
+    if (a.instrument != b.instrument) aspects |= kSeamInstrument;
+    if (a.loudness != b.loudness) aspects |= kSeamLoudness;
+    return aspects;
+}
+
+// Compares what a channel plays over one body from the loop start (the first
+// time) and from the jump; a difference shorter than `tolerance` units (the
+// moments of a seam stamped a little apart) is none.
+std::optional<SeamChannel> CompareChannel(const std::vector<ChannelChange>& changes, uint64_t loopUnits,
+                                          uint64_t jumpUnits, uint64_t body, uint64_t tolerance) {
+    std::vector<uint64_t> steps{0};
+    for (const ChannelChange& change : changes) {
+        if (change.units > loopUnits && change.units < loopUnits + body) steps.push_back(change.units - loopUnits);
+        if (change.units > jumpUnits && change.units < jumpUnits + body) steps.push_back(change.units - jumpUnits);
+    }
+    std::sort(steps.begin(), steps.end());
+    steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+    steps.push_back(body);
+    std::optional<SeamChannel> differs;
+    uint64_t differing = 0;
+    for (size_t i = 0; i + 1 < steps.size(); ++i) {
+        const ChannelSound first = SoundAt(changes, loopUnits + steps[i]);
+        const ChannelSound again = SoundAt(changes, jumpUnits + steps[i]);
+        if (first == again) continue;
+        differing += steps[i + 1] - steps[i];
+        if (!differs) {
+            differs.emplace();
+            differs->aspects = AspectsOf(first, again);
+            differs->atLoopStart = first;
+            differs->atJump = again;
+            differs->fromSeconds = double(steps[i]);  // in units until the caller scales it
+        }
+        differs->untilSeconds = double(steps[i + 1]);
+    }
+    if (!differs || differing <= tolerance) return std::nullopt;
+    return differs;
+}
+
+// The channels that play otherwise after the jump than after the intro.
+std::vector<SeamChannel> SeamChannels(const LogSource& laid, const StreamFacts& facts, const UnitClock& units,
+                                      TickClock clock) {
+    ChangeRecorder recorder;
+    const uint32_t body = facts.end - facts.loop;
+    laid.Hear(recorder, facts.end + body);
+    const uint64_t bodyUnits = facts.endUnits - facts.loopUnits;
+    const uint64_t tolerance = clock.TicksWithin(kMomentSpanMs);
+    std::vector<SeamChannel> channels;
+    for (const auto& [key, changes] : recorder.Changes()) {
+        std::optional<SeamChannel> differs =
+            CompareChannel(changes, facts.loopUnits, facts.endUnits, bodyUnits, tolerance);
+        if (!differs) continue;
+        differs->instance = key.instance;
+        differs->chip = key.chip;
+        differs->channel = key.channel;
+        differs->fromSeconds = units.Seconds(uint64_t(differs->fromSeconds));
+        differs->untilSeconds = units.Seconds(uint64_t(differs->untilSeconds));
+        channels.push_back(*differs);
+    }
+    return channels;
+}
+
+// The findings the automatic mode's loop of the laid-out passes tells: a
+// start it finds earlier with the same body, a body that holds whole passes
+// of its; and the right loop where either is found.
+void JudgeByFoundLoop(const FoundPoints& found, const StreamFacts& facts, const UnitClock& units, TickClock clock,
+                      LoopCheckOutcome& outcome) {
+    const uint64_t body = facts.endUnits - facts.loopUnits;
+    const uint64_t foundBody = found.cutUnits - found.startUnits;
+    if (foundBody == 0) return;
+    const uint64_t band = TimingBandTicks(clock);
+    const uint64_t passes = (body + foundBody / 2) / foundBody;
+    const uint64_t apart = body > passes * foundBody ? body - passes * foundBody : passes * foundBody - body;
+    if (passes == 0 || apart > band * passes) return;  // another loop than the file's
+    bool wrong = false;
+    if (passes >= 2) {
+        CheckFinding finding;
+        finding.kind = FindingKind::WholePasses;
+        finding.passes = uint32_t(passes);
+        finding.bodyUnits = uint32_t(foundBody);
+        finding.bodySeconds = units.Seconds(foundBody);
+        outcome.findings.push_back(finding);
+        wrong = true;
+    }
+    if (uint64_t(found.startUnits) + band < facts.loopUnits) {
+        CheckFinding finding;
+        finding.kind = FindingKind::StartsLate;
+        finding.earliest = units.Point(found.startUnits, found.startOffset);
+        finding.lateSeconds = units.Seconds(facts.loopUnits - found.startUnits);
+        outcome.findings.push_back(finding);
+        wrong = true;
+    }
+    if (wrong && found.cutOffset < facts.end) {
+        outcome.right = RightLoop{units.Point(found.startUnits, found.startOffset),
+                                  units.Point(found.cutUnits, found.cutOffset)};
+    }
+}
+
+LoopCheckOutcome Checked(JobOutcome job, LogFormat format) {
+    LoopCheckOutcome outcome;
+    static_cast<JobOutcome&>(outcome) = std::move(job);
+    outcome.format = format;
+    return outcome;
+}
+
+}  // namespace
+
+LoopCheckOutcome RunLoopCheck(std::u16string_view inputPath, std::u16string_view outputBase, bool fix,
+                              JobEvents& events) {
+    LoadedLog log;
+    if (auto failed = LoadLogFile(inputPath, log)) return Checked(std::move(*failed), log.format);
+    LoopCheckOutcome outcome = Checked(OutcomeOf(OutcomeKind::LoopWrong), log.format);
+    const std::optional<uint32_t> loop = LoopOffsetOf(log);
+    const StreamFacts facts = ReadStreamFacts(log, loop.value_or(0), events);
+    if (!loop) {
+        outcome.kind = OutcomeKind::NoLoopPoint;
+        return outcome;
+    }
+    if (const std::optional<BrokenHow> fault = LoopOffsetFault(log, facts)) {
+        outcome.findings.push_back(Broken(LoopField::LoopOffset, *fault, *loop));
+        return outcome;
+    }
+    const LogSource source = SourceOf(log);
+    const UnitClock units = log.format == LogFormat::Vgm ? UnitClock{}
+                                                         : UnitClock{log.s98.numerator, log.s98.denominator};
+    outcome.loopStart = units.Point(facts.loopUnits, facts.loop);
+    outcome.loopEnd = units.Point(facts.endUnits, facts.end);
+    if (log.format == LogFormat::Vgm) CheckVgmCounts(log, facts, outcome.findings);
+
+    std::optional<CBuffer<uint8_t>> laidBytes = LayOutPasses(log, facts);
+    if (!laidBytes) return Checked(OutOfMemoryOutcome(), log.format);
+    LogSource laid = source;
+    laid.bytes = laidBytes->Span();
+    if (laid.format == LogFormat::Vgm) laid.layout.gd3.reset();
+    std::optional<FoundPoints> found;
+    bool outOfMemory = false;
+    const bool decoded = FindLoopOfLog(laid, nullptr, nullptr, [&](const LogLoop& result) {
+        if (result.search.outcome == LoopOutcome::OutOfMemory) outOfMemory = true;
+        if (result.search.outcome != LoopOutcome::Found) return;
+        const SoundWrite& first = result.writes[result.search.loop.start];
+        const SoundWrite& second = result.writes[result.search.loop.start + result.search.loop.period];
+        found = FoundPoints{first.ticks, first.offset, second.ticks, second.offset};
+    });
+    if (!decoded || outOfMemory) return Checked(OutOfMemoryOutcome(), log.format);
+    if (found) JudgeByFoundLoop(*found, facts, units, source.clock, outcome);
+
+    const std::vector<SeamChannel> seam = SeamChannels(laid, facts, units, source.clock);
+    if (!seam.empty()) {
+        CheckFinding finding;
+        finding.kind = FindingKind::SeamSoundsOtherwise;
+        finding.channels = seam;
+        outcome.findings.push_back(std::move(finding));
+    }
+    if (outcome.findings.empty()) {
+        outcome.kind = OutcomeKind::LoopRight;
+        return outcome;
+    }
+    if (fix && outcome.right) {
+        outcome.file = std::u16string(outputBase) + (log.format == LogFormat::Vgm ? u".loop.vgm" : u".loop.s98");
+        const LoopCut cut{outcome.right->end.offset, outcome.right->start.offset, outcome.right->end.units,
+                          outcome.right->start.units};
+        outcome.fixed = WriteLoopFileOf(log, outcome.file, cut);
+    }
+    return outcome;
+}
+
+}  // namespace vemto

@@ -1,0 +1,141 @@
+#include "window/check_words.h"
+
+#include <cmath>
+
+#include "engine/picture/log_picture.h"
+#include "engine/support/text.h"
+#include "window/language.h"
+
+namespace vemto {
+
+namespace {
+
+uint32_t MsOf(double seconds) { return seconds <= 0 ? 0 : uint32_t(std::llround(seconds * 1000.0)); }
+
+std::u16string OffsetText(uint32_t offset) {
+    std::u16string text = u"0x";
+    for (int shift = 24; shift >= 0; shift -= 8) text += HexByteText(uint8_t(offset >> shift));
+    return text;
+}
+
+std::u16string BrokenLine(const CheckFinding& finding) {
+    const std::u16string expected = DecimalText(finding.expected.value_or(0));
+    switch (finding.how) {
+        case BrokenHow::OutsideStream: return Say(Message::LoopOffsetOutside, {OffsetText(finding.found)});
+        case BrokenHow::InsideCommand: return Say(Message::LoopOffsetInsideCommand, {OffsetText(finding.found)});
+        case BrokenHow::AtOrAfterEnd: return Say(Message::LoopOffsetAtEnd, {OffsetText(finding.found)});
+        case BrokenHow::Zero: return Say(Message::LoopSamplesZero, {expected});
+        case BrokenHow::Disagrees:
+            return Say(finding.field == LoopField::TotalSamples ? Message::TotalSamplesDisagree
+                                                                : Message::LoopSamplesDisagree,
+                       {DecimalText(finding.found), expected});
+    }
+    return {};
+}
+
+std::u16string AspectsText(uint8_t aspects) {
+    std::u16string text;
+    const std::pair<uint8_t, Message> names[] = {{kSeamKeyed, Message::SeamKeyed},
+                                                 {kSeamPitch, Message::SeamPitch},
+                                                 {kSeamInstrument, Message::SeamInstrument},
+                                                 {kSeamLoudness, Message::SeamLoudness}};
+    for (const auto& [bit, message] : names) {
+        if ((aspects & bit) == 0) continue;
+        if (!text.empty()) text += u"/";
+        text += Say(message);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::u16string ChannelLabel(Chip chip, uint8_t channel) {
+    std::u16string label(ChipName(chip));
+    const ChipModel* model = ModelOf(chip);
+    if (model == nullptr || model->name == nullptr) return label;
+    std::string_view name = model->name(channel);
+    // A channel named after its chip ("PSG A") says the chip once.
+    if (name.size() > label.size() && name[label.size()] == ' ' &&
+        std::equal(label.begin(), label.end(), name.begin())) {
+        name.remove_prefix(label.size() + 1);
+    }
+    label += u' ';
+    label.append(name.begin(), name.end());
+    return label;
+}
+
+std::vector<std::u16string> CheckLines(const LoopCheckOutcome& checked) {
+    std::vector<std::u16string> lines;
+    for (const CheckFinding& finding : checked.findings) {
+        switch (finding.kind) {
+            case FindingKind::LoopPointBroken: lines.push_back(BrokenLine(finding)); break;
+            case FindingKind::StartsLate:
+                lines.push_back(Say(Message::StartsLate, {SecondsText(MsOf(finding.lateSeconds)),
+                                                          ClockText(MsOf(finding.earliest.seconds))}));
+                break;
+            case FindingKind::WholePasses:
+                lines.push_back(Say(Message::WholePasses,
+                                    {DecimalText(finding.passes), ClockText(MsOf(finding.bodySeconds))}));
+                break;
+            case FindingKind::SeamSoundsOtherwise:
+                for (const SeamChannel& channel : finding.channels) {
+                    lines.push_back(Say(Message::SeamChannel, {ChannelLabel(channel.chip, channel.channel),
+                                                               AspectsText(channel.aspects),
+                                                               SecondsText(MsOf(channel.fromSeconds)),
+                                                               SecondsText(MsOf(channel.untilSeconds))}));
+                }
+                break;
+        }
+    }
+    if (checked.right) {
+        lines.push_back(Say(Message::RightLoop, {ClockText(MsOf(checked.right->start.seconds)),
+                                                 ClockText(MsOf(checked.right->end.seconds))}));
+    }
+    if (checked.fixed == Written::Yes) lines.push_back(Say(Message::FixWritten, {FileNamePart(checked.file)}));
+    if (checked.fixed == Written::No) lines.push_back(Say(Message::CannotWrite, {FileNamePart(checked.file)}));
+    if (checked.fixed == Written::FailedCheck) {
+        lines.push_back(Say(Message::CheckFailed, {FileNamePart(checked.file)}));
+    }
+    return lines;
+}
+
+std::string_view FindingCode(FindingKind kind) {
+    switch (kind) {
+        case FindingKind::LoopPointBroken: return "loop_point_broken";
+        case FindingKind::StartsLate: return "starts_late";
+        case FindingKind::WholePasses: return "whole_passes";
+        case FindingKind::SeamSoundsOtherwise: return "seam_sounds_otherwise";
+    }
+    return "unknown";
+}
+
+std::string_view LoopFieldCode(LoopField field) {
+    switch (field) {
+        case LoopField::LoopOffset: return "loop_offset";
+        case LoopField::LoopSamples: return "loop_samples";
+        case LoopField::TotalSamples: return "total_samples";
+    }
+    return "unknown";
+}
+
+std::string_view BrokenCode(BrokenHow how) {
+    switch (how) {
+        case BrokenHow::OutsideStream: return "outside_stream";
+        case BrokenHow::InsideCommand: return "inside_command";
+        case BrokenHow::AtOrAfterEnd: return "at_or_after_end";
+        case BrokenHow::Zero: return "zero";
+        case BrokenHow::Disagrees: return "disagrees";
+    }
+    return "unknown";
+}
+
+std::vector<std::string_view> AspectCodes(uint8_t aspects) {
+    std::vector<std::string_view> codes;
+    if (aspects & kSeamKeyed) codes.push_back("keyed");
+    if (aspects & kSeamPitch) codes.push_back("pitch");
+    if (aspects & kSeamInstrument) codes.push_back("instrument");
+    if (aspects & kSeamLoudness) codes.push_back("loudness");
+    return codes;
+}
+
+}  // namespace vemto

@@ -1,0 +1,28 @@
+#pragma once
+// The check's answers in words: a line for each finding of a checked loop,
+// the right loop and the file --fix wrote, in the current language, and the
+// stable codes scripts read.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/check/loop_check.h"
+
+namespace vemto {
+
+// The lines after a checked file's verdict: one a finding (a seam, one a
+// channel), then the right loop and the file written, where there are.
+std::vector<std::u16string> CheckLines(const LoopCheckOutcome& checked);
+
+// "OPNA FM1", "PSG A": a channel by its chip and the model's name for it.
+std::u16string ChannelLabel(Chip chip, uint8_t channel);
+
+// Stable names: "loop_point_broken", …; "loop_offset", …; "inside_command", …;
+// the aspects of a seam ("keyed", "pitch", "instrument", "loudness").
+std::string_view FindingCode(FindingKind kind);
+std::string_view LoopFieldCode(LoopField field);
+std::string_view BrokenCode(BrokenHow how);
+std::vector<std::string_view> AspectCodes(uint8_t aspects);
+
+}  // namespace vemto
