@@ -20,6 +20,23 @@ namespace vemto {
 
 enum class LogFormat : uint8_t { S98, Vgm };  // VGZ is a VGM
 
+// A place in a log: its time in the log's own units (S98 ticks, VGM samples)
+// and in seconds, and the offset of the command there.
+struct FilePoint {
+    uint32_t units = 0;
+    double seconds = 0;
+    uint32_t offset = 0;
+};
+
+// A log's clock, exactly: seconds = units × numerator / denominator.
+struct UnitClock {
+    uint32_t numerator = 1;
+    uint32_t denominator = kVgmSampleRate;
+
+    double Seconds(uint64_t units) const { return double(units) * numerator / denominator; }
+    FilePoint Point(uint32_t units, uint32_t offset) const { return {units, Seconds(units), offset}; }
+};
+
 // A file read whole: an accepted S98 image, or a VGM image (a VGZ's inflated bytes).
 struct LoadedLog {
     LogFormat format = LogFormat::S98;  // as far as it was told
@@ -28,6 +45,12 @@ struct LoadedLog {
     std::vector<Chip> chips;            // S98 only: ReadS98Chips
 
     std::span<uint8_t> Bytes() { return s98.file.bytes.Span(); }
+    std::span<const uint8_t> Bytes() const { return s98.file.bytes.Span(); }
+    // Where the command stream starts.
+    uint32_t StreamStart() const { return format == LogFormat::Vgm ? layout.dataStart : s98.dumpOffset; }
+    UnitClock Units() const {
+        return format == LogFormat::Vgm ? UnitClock{} : UnitClock{s98.numerator, s98.denominator};
+    }
 };
 
 // Reads the file at `path` into `log` and tells its kind by its first bytes

@@ -128,6 +128,7 @@ private:
             return search;
         }
         if (!refused_) return search;
+        search.loop = refused_->loop;
         search.why.rule = refused_->judgement.rule;
         search.fromMs = refused_->judgement.fromMs;
         search.atMs = refused_->judgement.breakMs;

@@ -18,7 +18,7 @@ enum class LoopOutcome { Found, NotFound, OutOfMemory };
 
 struct LoopSearch {
     LoopOutcome outcome = LoopOutcome::NotFound;
-    LoopCandidate loop;  // Found: the loop
+    LoopCandidate loop;  // Found: the loop; NotFound: the repetition the rules refused, where there was one
     NoLoopReason reason = NoLoopReason::NoRepetition;  // NotFound: why
     uint32_t fromMs = 0;
     uint32_t atMs = 0;

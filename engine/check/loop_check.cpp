@@ -25,15 +25,6 @@ constexpr uint8_t kVgmEnd = 0x66;
 // passes shows it within three.
 constexpr uint32_t kPassesLaidOut = 3;
 
-// The file's clock, exactly: seconds = units × numerator / denominator.
-struct UnitClock {
-    uint32_t numerator = 1;
-    uint32_t denominator = kVgmSampleRate;
-
-    double Seconds(uint64_t units) const { return double(units) * numerator / denominator; }
-    FilePoint Point(uint32_t units, uint32_t offset) const { return {units, Seconds(units), offset}; }
-};
-
 // The stream of the file as written: where its commands start, the time
 // before the loop offset and the end marker.
 struct StreamFacts {
@@ -113,7 +104,7 @@ CheckFinding Broken(LoopField field, BrokenHow how, uint32_t found, std::optiona
 
 // What is wrong with the loop offset, or nothing when it starts a command of the body.
 std::optional<BrokenHow> LoopOffsetFault(const LoadedLog& log, const StreamFacts& facts) {
-    const uint32_t first = log.format == LogFormat::Vgm ? log.layout.dataStart : log.s98.dumpOffset;
+    const uint32_t first = log.StreamStart();
     if (facts.loop < first || facts.loop >= log.s98.file.bytes.Span().size()) return BrokenHow::OutsideStream;
     if (facts.loop >= facts.end) return BrokenHow::AtOrAfterEnd;
     if (!facts.loopStartsCommand) return BrokenHow::InsideCommand;
@@ -350,8 +341,7 @@ LoopCheckOutcome RunLoopCheck(std::u16string_view inputPath, std::u16string_view
         return outcome;
     }
     const LogSource source = SourceOf(log);
-    const UnitClock units = log.format == LogFormat::Vgm ? UnitClock{}
-                                                         : UnitClock{log.s98.numerator, log.s98.denominator};
+    const UnitClock units = log.Units();
     outcome.loopStart = units.Point(facts.loopUnits, facts.loop);
     outcome.loopEnd = units.Point(facts.endUnits, facts.end);
     if (log.format == LogFormat::Vgm) CheckVgmCounts(log, facts, outcome.findings);

@@ -19,14 +19,6 @@
 
 namespace vemto {
 
-// A place in a checked file: its time in the file's own units (S98 ticks, VGM
-// samples) and in seconds, and the offset of the command there.
-struct FilePoint {
-    uint32_t units = 0;
-    double seconds = 0;
-    uint32_t offset = 0;
-};
-
 enum class FindingKind : uint8_t { LoopPointBroken, StartsLate, WholePasses, SeamSoundsOtherwise };
 
 // The header field of a broken loop point.
