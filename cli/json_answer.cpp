@@ -33,6 +33,9 @@ void AddOutcomeReason(Json& answer, const JobOutcome& outcome, const AutoLoopOut
         case OutcomeKind::LoopRight:
         case OutcomeKind::LoopWrong:
         case OutcomeKind::NoLoopPoint:
+        case OutcomeKind::Split:
+        case OutcomeKind::SplitFailed:
+        case OutcomeKind::NoSongs:
             return;
         case OutcomeKind::Refused:
             AddReason(answer, RefusalWords(outcome));
@@ -163,6 +166,46 @@ std::string JsonAnswer::FinishCheck(std::u16string_view path, const LoopCheckOut
     }
     Json outputs = Json::array();
     if (checked.fixed == Written::Yes) outputs.push_back(ToUtf8(checked.file));
+    for (const std::u16string& file : otherOutputs_) outputs.push_back(ToUtf8(file));
+    answer["outputs"] = std::move(outputs);
+    if (unknownCommands_ != 0) answer["unknown_commands"] = unknownCommands_;
+    candidates_.clear();
+    otherOutputs_.clear();
+    unknownCommands_ = 0;
+    return Dump(answer);
+}
+
+std::string JsonAnswer::FinishSplit(std::u16string_view path, const SplitOutcome& split) {
+    Json answer{{"file", ToUtf8(path)},
+                {"mode", "split"},
+                {"outcome", OutcomeCode(split.kind)},
+                {"result", ToUtf8(ResultText(split))}};
+    AddOutcomeReason(answer, split, nullptr);
+    const bool vgm = split.format == LogFormat::Vgm;
+    const char* units = vgm ? "samples" : "ticks";
+    answer["format"] = vgm ? "vgm" : "s98";
+    answer["units"] = units;
+    Json songs = Json::array();
+    Json outputs = Json::array();
+    for (const SplitSong& song : split.songs) {
+        Json entry{{"number", song.number},
+                   {"file", ToUtf8(song.file)},
+                   {"written", song.written == Written::Yes},
+                   {"start", FilePointJson(song.start, units)},
+                   {"end", FilePointJson(song.end, units)}};
+        if (song.loopStart && song.loopEnd) {
+            entry["loop"] = Json{{"start", FilePointJson(*song.loopStart, units)},
+                                 {"end", FilePointJson(*song.loopEnd, units)}};
+        }
+        songs.push_back(std::move(entry));
+        if (song.written == Written::Yes) outputs.push_back(ToUtf8(song.file));
+    }
+    answer["songs"] = std::move(songs);
+    Json leftOut = Json::array();
+    for (const LeftOutSound& sound : split.leftOut) {
+        leftOut.push_back(Json{{"start", FilePointJson(sound.start, units)}, {"end", FilePointJson(sound.end, units)}});
+    }
+    answer["left_out"] = std::move(leftOut);
     for (const std::u16string& file : otherOutputs_) outputs.push_back(ToUtf8(file));
     answer["outputs"] = std::move(outputs);
     if (unknownCommands_ != 0) answer["unknown_commands"] = unknownCommands_;

@@ -10,6 +10,7 @@
 
 #include "engine/automatic/auto_loop_job.h"
 #include "engine/check/loop_check.h"
+#include "engine/split/log_split.h"
 #include "engine/search/candidate_search.h"
 #include "engine/support/job_outcome.h"
 
@@ -31,6 +32,8 @@ public:
     std::string Finish(std::u16string_view path, const JobOutcome& outcome, const AutoLoopOutcome* automatic);
     // The answer of the check for the file at `path`, likewise.
     std::string FinishCheck(std::u16string_view path, const LoopCheckOutcome& checked);
+    // The answer of the split for the log at `path`, likewise.
+    std::string FinishSplit(std::u16string_view path, const SplitOutcome& split);
 
 private:
     struct Candidate {

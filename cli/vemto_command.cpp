@@ -1,5 +1,7 @@
 #include "cli/vemto_command.h"
 
+#include <algorithm>
+#include <optional>
 #include <ostream>
 #include <string_view>
 
@@ -16,6 +18,7 @@ constexpr std::string_view kUsage =
     "usage: vemto [-s SEC] [-l SEC] [-c CH] [-o] [-v] [--] FILE...\n"
     "       vemto -a [-o] [-v] [--] FILE...\n"
     "       vemto --check [--fix] [--] FILE...\n"
+    "       vemto --split [--split-at SEC,SEC...] [--] FILE...\n"
     "Finds loop points in S98 files and writes FILE.NNNN.s98 for each candidate.\n"
     "  -s SEC   start the search window at SEC seconds (required in practice)\n"
     "  -l SEC   length of the search window in seconds (default 1)\n"
@@ -35,6 +38,12 @@ constexpr std::string_view kUsage =
     "                 passes, a seam that sounds otherwise) and the right loop\n"
     "  --fix          with --check, write the right loop of a wrong one as\n"
     "                 FILE.loop.s98 (FILE.loop.vgm); the input is never written\n"
+    "  --split        split each FILE that holds many songs into FILE.NN.s98\n"
+    "                 (FILE.NN.vgm) a song: parted where the chips are silent\n"
+    "                 for a second or other music takes over, each started at\n"
+    "                 its first write with the chips' state it needs, looped as\n"
+    "                 -a loops it\n"
+    "  --split-at SEC,SEC...  with --split, part the logs at these seconds too\n"
     "  --json         print one JSON object per FILE, a line each, instead of\n"
     "                 the lines: outcome, loop times, outputs, reason, why\n"
     "  --picture      also write each FILE's loop picture as SVG beside it:\n"
@@ -42,7 +51,8 @@ constexpr std::string_view kUsage =
     "  -h, --help     show this text\n"
     "  --version      show the version\n"
     "Exit status: 0 when every FILE was searched (and its picture written) or,\n"
-    "with --check, its loop is right or it has none; 1 when any was not; 2 for\n"
+    "with --check, its loop is right or it has none, or with --split, its songs\n"
+    "were written; 1 when any was not; 2 for\n"
     "a usage error or when no option flag is given.\n";
 
 // The option boxes as the command line ticks them.
@@ -71,11 +81,13 @@ public:
     }
     bool WritesPictureFiles() const override { return options_.picture; }
     bool FixesLoops() const override { return options_.fix; }
+    std::vector<double> SplitAt() const override { return options_.splitAt; }
     void OnFileDone(const FileDone& done) override {
         if (done.pictureFailed) picturesFailed_ = true;
         if (!done.pictureFile.empty()) json_.AddOutput(done.pictureFile);
-        const std::string answer = done.check != nullptr ? json_.FinishCheck(done.path, *done.check)
-                                                         : json_.Finish(done.path, done.outcome, done.automatic);
+        const std::string answer = done.check != nullptr   ? json_.FinishCheck(done.path, *done.check)
+                                   : done.split != nullptr ? json_.FinishSplit(done.path, *done.split)
+                                                           : json_.Finish(done.path, done.outcome, done.automatic);
         if (options_.json) out_ << answer << '\n';
     }
     // Whether a picture asked for could not be written.
@@ -90,6 +102,7 @@ public:
             case OptionBox::Auto: return options_.automatic;
             case OptionBox::Rate: return options_.rate;
             case OptionBox::Check: return options_.check;
+            case OptionBox::Split: return options_.split;
         }
         return false;
     }
@@ -129,6 +142,24 @@ public:
 private:
     const std::vector<std::string>& files_;
 };
+
+// "12.5,60,125": seconds parted by commas, each a plain non-negative decimal.
+std::optional<std::vector<double>> ParseSeconds(const std::string& text) {
+    std::vector<double> times;
+    size_t from = 0;
+    for (;;) {
+        const size_t comma = text.find(',', from);
+        const std::string part = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        if (part.empty() || part.size() > 12 ||
+            part.find_first_not_of("0123456789.") != std::string::npos || std::count(part.begin(), part.end(), '.') > 1 ||
+            part == ".") {
+            return std::nullopt;
+        }
+        times.push_back(std::stod(part));
+        if (comma == std::string::npos) return times;
+        from = comma + 1;
+    }
+}
 
 VemtoOptions UsageError(std::string message) {
     VemtoOptions options;
@@ -170,6 +201,13 @@ VemtoOptions ParseVemtoArguments(std::span<const std::string> args) {
             options.check = true;
         } else if (arg == "--fix") {
             options.fix = true;
+        } else if (arg == "--split") {
+            options.split = true;
+        } else if (arg == "--split-at") {
+            if (i + 1 == args.size()) return UsageError("option --split-at needs a value");
+            std::optional<std::vector<double>> times = ParseSeconds(args[++i]);
+            if (!times) return UsageError("--split-at takes seconds parted by commas: " + args[i]);
+            options.splitAt = std::move(*times);
         } else if (arg[1] == 's' || arg[1] == 'l' || arg[1] == 'c') {
             std::string value = arg.substr(2);
             if (arg.size() == 2) {
@@ -191,6 +229,11 @@ VemtoOptions ParseVemtoArguments(std::span<const std::string> args) {
         return UsageError("--check judges the loop a file has: -a, -s, -l, -c and -o do not go with it");
     }
     if (options.fix && !options.check) return UsageError("--fix goes with --check");
+    if (options.split && (options.check || options.automatic || options.start || options.length || options.channel ||
+                          options.log)) {
+        return UsageError("--split finds the songs by itself: --check, -a, -s, -l, -c and -o do not go with it");
+    }
+    if (!options.splitAt.empty() && !options.split) return UsageError("--split-at goes with --split");
     return options;
 }
 

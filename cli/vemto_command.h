@@ -24,6 +24,8 @@ struct VemtoOptions {
     bool picture = false;               // --picture: also write each file's loop picture as SVG
     bool check = false;                 // --check: judge the loops of files that loop
     bool fix = false;                   // --fix: with --check, write the right loop of a wrong one
+    bool split = false;                 // --split: one file per song of a log of many
+    std::vector<double> splitAt;        // --split-at T,T,…: boundaries in seconds
     std::vector<std::string> files;
 };
 

@@ -194,6 +194,7 @@ bool TVEMTO_MAIN::IsTicked(vemto::OptionBox box) const {
         case vemto::OptionBox::Auto: return C_a->isChecked();
         case vemto::OptionBox::Rate: return C_v->isChecked();
         case vemto::OptionBox::Check: return false;
+        case vemto::OptionBox::Split: return false;
     }
     return false;
 }

@@ -291,6 +291,7 @@ bool TVEMTO_MAIN::IsTicked(vemto::OptionBox box) const {
         case vemto::OptionBox::Auto: window = C_a; break;
         case vemto::OptionBox::Rate: window = C_v; break;
         case vemto::OptionBox::Check: return false;
+        case vemto::OptionBox::Split: return false;
     }
     return SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }

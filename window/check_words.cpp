@@ -99,6 +99,29 @@ std::vector<std::u16string> CheckLines(const LoopCheckOutcome& checked) {
     return lines;
 }
 
+std::vector<std::u16string> SplitLines(const SplitOutcome& split) {
+    std::vector<std::u16string> lines;
+    for (const LeftOutSound& sound : split.leftOut) {
+        lines.push_back(Say(Message::SplitLeftOut, {ClockText(MsOf(sound.start.seconds)), ClockText(MsOf(sound.end.seconds))}));
+    }
+    for (const SplitSong& song : split.songs) {
+        const std::u16string number = DecimalText(song.number);
+        const std::u16string start = ClockText(MsOf(song.start.seconds));
+        const std::u16string length = ClockText(MsOf(song.end.seconds - song.start.seconds));
+        const std::u16string file(FileNamePart(song.file));
+        if (song.loopStart && song.loopEnd) {
+            lines.push_back(Say(Message::SplitSongLoops,
+                                {number, start, length, ClockText(MsOf(song.loopStart->seconds)),
+                                 ClockText(MsOf(song.loopEnd->seconds - song.loopStart->seconds)), file}));
+        } else {
+            lines.push_back(Say(Message::SplitSongOnce, {number, start, length, file}));
+        }
+        if (song.written == Written::No) lines.push_back(Say(Message::CannotWrite, {file}));
+        if (song.written == Written::FailedCheck) lines.push_back(Say(Message::CheckFailed, {file}));
+    }
+    return lines;
+}
+
 std::string_view FindingCode(FindingKind kind) {
     switch (kind) {
         case FindingKind::LoopPointBroken: return "loop_point_broken";

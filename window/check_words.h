@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "engine/check/loop_check.h"
+#include "engine/split/log_split.h"
 
 namespace vemto {
 
 // The lines after a checked file's verdict: one a finding (a seam, one a
 // channel), then the right loop and the file written, where there are.
 std::vector<std::u16string> CheckLines(const LoopCheckOutcome& checked);
+
+// The lines after a split log's result: one a song, one a sound left out.
+std::vector<std::u16string> SplitLines(const SplitOutcome& split);
 
 // "OPNA FM1", "PSG A": a channel by its chip and the model's name for it.
 std::u16string ChannelLabel(Chip chip, uint8_t channel);

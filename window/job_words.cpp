@@ -42,6 +42,9 @@ std::string_view OutcomeCode(OutcomeKind kind) {
         case OutcomeKind::LoopRight: return "loop_right";
         case OutcomeKind::LoopWrong: return "loop_wrong";
         case OutcomeKind::NoLoopPoint: return "no_loop_point";
+        case OutcomeKind::Split: return "split";
+        case OutcomeKind::SplitFailed: return "split_failed";
+        case OutcomeKind::NoSongs: return "no_songs";
     }
     return "unknown";
 }
@@ -60,6 +63,9 @@ std::u16string ResultText(const JobOutcome& outcome) {
         case OutcomeKind::LoopRight: return Say(Message::CheckLoopRight);
         case OutcomeKind::LoopWrong: return Say(Message::CheckLoopWrong);
         case OutcomeKind::NoLoopPoint: return Say(Message::CheckNoLoopPoint);
+        case OutcomeKind::Split: return Say(Message::SplitDone, {DecimalText(outcome.candidates)});
+        case OutcomeKind::SplitFailed: return Say(Message::SplitFailed);
+        case OutcomeKind::NoSongs: return Say(Message::NoSongs);
     }
     return {};
 }

@@ -36,7 +36,7 @@ SettingsOrRefusal Refused(Refusal why, std::u16string_view typed = {}) {
 
 bool AnyBoxTicked(const WindowControls& controls) {
     for (const OptionBox box : {OptionBox::Start, OptionBox::Length, OptionBox::Channel, OptionBox::Log,
-                                OptionBox::Auto, OptionBox::Rate, OptionBox::Check}) {
+                                OptionBox::Auto, OptionBox::Rate, OptionBox::Check, OptionBox::Split}) {
         if (controls.IsTicked(box)) return true;
     }
     return false;
@@ -245,6 +245,22 @@ DropReport CheckLoopsInFiles(WindowControls& controls, const DroppedFiles& files
     });
 }
 
+DropReport SplitLogsInFiles(WindowControls& controls, const DroppedFiles& files) {
+    const std::vector<double> splitAt = controls.SplitAt();
+    return ForEachFile(controls, files, true, [&](const std::u16string& path) {
+        const int32_t firstLine = controls.LineCount();
+        controls.Append(FileNamePart(path));
+        SplitOutcome result = RunLogSplit(path, path, splitAt, controls);
+        const PictureAnswer answer;
+        controls.Append(std::u16string(window_texts::kResultPrefix) + ResultText(result));
+        for (const std::u16string& line : SplitLines(result)) controls.Append(line);
+        FileDone done{path, result, nullptr, firstLine, answer, {}, false};
+        done.split = &result;
+        controls.OnFileDone(done);
+        return result;
+    });
+}
+
 DropReport OnDropFiles(WindowControls& controls, const DroppedFiles& files) {
     if (!AnyBoxTicked(controls)) {
         controls.ShowRefusal(Tr(Message::NoOptionTicked), Tr(Message::ErrorCaption));
@@ -253,6 +269,8 @@ DropReport OnDropFiles(WindowControls& controls, const DroppedFiles& files) {
     DropReport report;
     if (controls.IsTicked(OptionBox::Check)) {
         report = CheckLoopsInFiles(controls, files);
+    } else if (controls.IsTicked(OptionBox::Split)) {
+        report = SplitLogsInFiles(controls, files);
     } else if (controls.IsTicked(OptionBox::Auto)) {
         report = FindLoopsInFiles(controls, files);
     } else {

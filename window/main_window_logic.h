@@ -13,6 +13,7 @@
 
 #include "engine/check/loop_check.h"
 #include "engine/formats/s98.h"
+#include "engine/split/log_split.h"
 #include "engine/search/search_job.h"
 #include "engine/support/job_outcome.h"
 #include "window/job_words.h"
@@ -20,7 +21,8 @@
 
 namespace vemto {
 
-enum class OptionBox { Start, Length, Channel, Log, Auto, Rate, Check };  // C_s, C_l, C_c, C_o, C_a, C_v, C_k
+// C_s, C_l, C_c, C_o, C_a, C_v, C_k, C_p
+enum class OptionBox { Start, Length, Channel, Log, Auto, Rate, Check, Split };
 enum class OptionField { Start, Length, Channel };     // E_s, E_l, E_c
 
 struct FileDone;
@@ -42,6 +44,8 @@ public:
     virtual bool WritesPictureFiles() const { return false; }
     // Whether the check writes the right loop of a file whose loop is wrong (--fix).
     virtual bool FixesLoops() const { return false; }
+    // Where the split parts the logs besides where it finds songs (--split-at), in seconds.
+    virtual std::vector<double> SplitAt() const { return {}; }
     // After each file's result line: what its job did, for a face that shows
     // more than the lines. Faces that show only the lines leave it.
     virtual void OnFileDone(const FileDone& done) { (void)done; }
@@ -59,6 +63,7 @@ struct FileDone {
     std::u16string_view pictureFile;   // the picture's SVG written beside it (WritesPictureFiles), or empty
     bool pictureFailed;                // the SVG was asked for and could not be written
     const LoopCheckOutcome* check = nullptr;  // the check's outcome, null for the other modes
+    const SplitOutcome* split = nullptr;      // the split's outcome, null for the other modes
 };
 
 // A window with the loop picture under its list: it keeps each file handled
@@ -132,7 +137,8 @@ struct DropReport {
 };
 
 // Handles a drop: refuses it with the error box when no option box is ticked;
-// with C_k ticked checks the files' loops (CheckLoopsInFiles), with C_a
+// with C_k ticked checks the files' loops (CheckLoopsInFiles), with C_p
+// ticked splits them into songs (SplitLogsInFiles), with C_a
 // ticked runs the automatic mode (FindLoopsInFiles), otherwise
 // processes pending messages and then each file, in order.
 DropReport OnDropFiles(WindowControls& controls, const DroppedFiles& files);
@@ -147,6 +153,11 @@ DropReport FindLoopsInFiles(WindowControls& controls, const DroppedFiles& files)
 // logs below it: each file gets its name line, the verdict as its result
 // line, then a line a finding, the right loop and the file --fix wrote.
 DropReport CheckLoopsInFiles(WindowControls& controls, const DroppedFiles& files);
+
+// The split of each dropped log into its songs, in order, a folder standing
+// for the logs below it: each log gets its name line, its result line, then a
+// line a song (and a line a short sound left out).
+DropReport SplitLogsInFiles(WindowControls& controls, const DroppedFiles& files);
 
 // Whether a file met inside a dropped folder is a log for the automatic mode:
 // its name ends in ".s98", ".vgm" or ".vgz" (in any case) and it is none of vemto's own outputs

@@ -94,6 +94,15 @@ namespace vemto {
     X(RightLoop, u"正しいループ:開始%1、終了%2")  /* times m:ss.mmm */ \
     X(FixWritten, u"正しいループで%1ファイルとして出力しました")  /* file-name part */ \
     X(CheckBox, u"--check : ループ付きファイルのループを検査します") \
+    /* The split of a log of many songs: the result, then a line a song. */ \
+    X(SplitDone, u"%1曲に分けました")  /* count */ \
+    X(SplitFailed, u"書き出せなかった曲があります") \
+    X(NoSongs, u"曲が見つかりませんでした") \
+    /* number, start m:ss.mmm, length m:ss.mmm, loop start and body m:ss.mmm, file-name part */ \
+    X(SplitSongLoops, u"曲%1:開始%2、長さ%3、ループ開始%4、ループ長%5。%6ファイルとして出力します") \
+    X(SplitSongOnce, u"曲%1:開始%2、長さ%3、ループなし。%4ファイルとして出力します")  /* as above */ \
+    X(SplitLeftOut, u"%1〜%2の短い音は曲ではないので除きました")  /* times m:ss.mmm */ \
+    X(SplitBox, u"--split : 複数の曲を含むログを曲ごとのファイルに分けます") \
     /* VGM and VGZ input of the automatic mode. */                                                         \
     X(NotVgm, u"vgmファイルではありません")                                                               \
     X(InflatedTooLarge, u"展開後のデータが大きすぎます")                                                  \

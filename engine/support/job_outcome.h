@@ -40,12 +40,16 @@ enum class OutcomeKind : uint8_t {
     LoopRight,    // its loop is one the automatic mode would write
     LoopWrong,    // it is not: LoopCheckOutcome says what is wrong
     NoLoopPoint,  // the file does not loop
+    // The split of a log of many songs (engine/split/log_split.h).
+    Split,        // every song found was written
+    SplitFailed,  // a song's file could not be written
+    NoSongs,      // the log holds no song
 };
 
 struct JobOutcome {
     OutcomeKind kind = OutcomeKind::Refused;
     Refusal refusal = Refusal::CannotOpen;  // Refused: why
-    int32_t candidates = 0;                 // Candidates: how many matched
+    int32_t candidates = 0;                 // Candidates: how many matched; Split: how many songs
     std::u16string file;                    // see the kinds and refusals above; LoopWrong: the file --fix wrote
     std::u16string typed;                   // WrongChannel: the field's text
 
@@ -54,9 +58,10 @@ struct JobOutcome {
         return kind == OutcomeKind::Candidates || kind == OutcomeKind::LoopWritten || kind == OutcomeKind::NoLoop;
     }
     // Whether the job did its work and found nothing wrong: a search that ran,
-    // or a check that found the loop right or none.
+    // a check that found the loop right or none, or a split that wrote every song.
     bool Succeeded() const {
-        return SearchRan() || kind == OutcomeKind::LoopRight || kind == OutcomeKind::NoLoopPoint;
+        return SearchRan() || kind == OutcomeKind::LoopRight || kind == OutcomeKind::NoLoopPoint ||
+               kind == OutcomeKind::Split;
     }
 };
 

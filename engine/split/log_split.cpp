@@ -1,0 +1,687 @@
+#include "engine/split/log_split.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <tuple>
+
+#include "engine/automatic/log_source.h"
+#include "engine/formats/chips.h"
+#include "engine/formats/command_stream.h"
+#include "engine/formats/vgm_walk.h"
+#include "engine/support/byte_reader.h"
+#include "engine/support/text.h"
+#include "engine/writes/channel_tracker.h"
+
+namespace vemto {
+
+namespace {
+
+constexpr uint32_t kSongGapMs = 1000;      // heard silence that parts two songs
+constexpr uint32_t kShortestSongMs = 5000; // a stretch shorter that neither repeats nor goes on is no song
+// Idle writes: a driver writing the same bytes again every frame (50 or 60 Hz).
+constexpr uint32_t kIdleFrameShortestMs = 8;
+constexpr uint32_t kIdleFrameLongestMs = 40;
+constexpr size_t kMostSongsInAStretch = 64;
+
+constexpr uint32_t kS98TagOffset = 0x10;
+constexpr uint32_t kS98LoopOffset = 0x18;
+constexpr uint8_t kS98End = 0xFD;
+constexpr uint8_t kVgmEnd = 0x66;
+constexpr uint8_t kVgmWait = 0x61;
+constexpr uint8_t kS98WaitTicks = 0xFE;
+constexpr uint8_t kVgmDcsg = 0x50;
+constexpr uint8_t kVgmSecondDcsg = 0x30;
+constexpr uint8_t kVgmGameBoy = 0xB3;
+
+enum class CommandKind : uint8_t { Write, Wait, Other, Data, End };
+
+// One command of the log: where it is, the time before it, what it is.
+struct Command {
+    uint32_t offset = 0;
+    uint32_t ticks = 0;
+    CommandKind kind = CommandKind::Data;
+    uint8_t source = 0;  // the command byte (VGM), the device × 2 + port (S98)
+    Chip chip = Chip::Unknown;
+    uint8_t port = 0;
+    uint8_t reg = 0;
+    uint8_t data = 0;
+};
+
+// Every command of a log, by one walk.
+struct CommandWalk {
+    std::vector<Command>& commands;
+    const std::vector<Chip>* s98Chips = nullptr;
+    uint32_t ticks = 0;
+
+    void OnCommandStart(size_t at) { commands.push_back(Command{uint32_t(at), ticks, CommandKind::Data}); }
+    void OnEnd(size_t) { commands.back().kind = CommandKind::End; }
+    void Write(uint8_t source, Chip chip, uint8_t port, uint8_t reg, uint8_t data) {
+        Command& c = commands.back();
+        if (c.kind != CommandKind::Data) return;  // a DAC write's wait follows its write
+        c.kind = CommandKind::Write;
+        c.source = source;
+        c.chip = chip;
+        c.port = port;
+        c.reg = reg;
+        c.data = data;
+    }
+    void OnWrite(size_t, uint8_t command, uint8_t reg, uint8_t data) {
+        const size_t device = command / 2;
+        const Chip chip = s98Chips != nullptr && device < s98Chips->size() ? (*s98Chips)[device] : Chip::Unknown;
+        Write(command, chip, command & 1, reg, data);
+    }
+    void OnTicks(uint32_t n) { Wait(n); }
+    void OnUnknown(uint8_t) {}
+    void OnChipWrite(size_t, uint8_t source, Chip chip, uint8_t port, uint8_t reg, uint8_t data) {
+        Write(source, chip, port, reg, data);
+    }
+    void OnCommand(size_t, std::span<const uint8_t> bytes) {
+        Command& c = commands.back();
+        c.kind = CommandKind::Other;
+        c.source = bytes[0];
+        c.reg = bytes.size() > 1 ? bytes[1] : 0;
+        c.data = bytes.size() > 2 ? bytes[bytes.size() - 1] : c.reg;
+    }
+    void OnWait(uint32_t n) { Wait(n); }
+    void Wait(uint32_t n) {
+        if (commands.back().kind == CommandKind::Data) commands.back().kind = CommandKind::Wait;
+        ticks += n;
+    }
+};
+
+std::vector<Command> ReadCommands(const LoadedLog& log) {
+    std::vector<Command> commands;
+    CommandWalk walk{commands};
+    if (log.format == LogFormat::Vgm) {
+        WalkVgmStream(log.Bytes(), log.layout, walk);
+    } else {
+        walk.s98Chips = &log.chips;
+        WalkCommandStream(log.Bytes(), log.s98.dumpOffset, walk,
+                          uint8_t(std::min(std::max<size_t>(log.chips.size(), 1), kMaxS98Devices) * 2));
+    }
+    // The last start is where the walk stopped (the end marker, or a command cut short).
+    if (!commands.empty() && commands.back().kind != CommandKind::End) commands.back().kind = CommandKind::End;
+    if (commands.empty()) commands.push_back(Command{uint32_t(log.Bytes().size()), 0, CommandKind::End});
+    return commands;
+}
+
+// The bytes of command `i`.
+std::span<const uint8_t> CommandBytes(std::span<const uint8_t> log, const std::vector<Command>& commands, size_t i) {
+    const uint32_t end = i + 1 < commands.size() ? commands[i + 1].offset : commands[i].offset;
+    return log.subspan(commands[i].offset, end - commands[i].offset);
+}
+
+bool IsTimerWrite(const Command& c) { return c.kind == CommandKind::Write && TimerRegisterRule(c.chip, c.port, c.reg).timer; }
+
+// ------------------------------------------------------------ where the chips are silent
+
+// A second or more in which nothing sounds.
+struct Gap {
+    uint32_t fromTicks = 0;  // where the last channel fell silent (0: the log's start)
+    uint32_t toTicks = 0;    // where the next sound begins (the log's end when none does)
+    bool atLogEnd = false;
+};
+
+// Counts the sounding channels as a walk hears them and keeps the silences.
+class SilenceListener final : public HeardListener {
+public:
+    explicit SilenceListener(uint32_t gapTicks) : gapTicks_(gapTicks) {}
+
+    void Restart() override {
+        sounding_.clear();
+        count_ = 0;
+        silentSince_ = 0;
+        gaps_.clear();
+    }
+    void Heard(const HeardChange& change) override {
+        const uint32_t key = uint32_t(change.instance) << 16 | uint32_t(change.chip) << 8 | change.channel;
+        bool& was = sounding_[key];
+        if (was == change.sound.sounding) return;
+        was = change.sound.sounding;
+        if (was) {
+            if (count_++ == 0) SoundAt(change.ticks);
+        } else if (--count_ == 0) {
+            silentSince_ = change.ticks;
+        }
+    }
+    void Written(uint8_t, uint8_t, Chip chip, uint32_t ticks) override {
+        // A chip without a model sounds where it is written.
+        if (chip == Chip::Unknown || count_ != 0) return;
+        SoundAt(ticks);
+        silentSince_ = ticks;
+    }
+    void Ended(uint32_t ticks) override {
+        if (count_ == 0 && ticks - silentSince_ >= gapTicks_) gaps_.push_back(Gap{silentSince_, ticks, true});
+    }
+
+    const std::vector<Gap>& Gaps() const { return gaps_; }
+
+private:
+    void SoundAt(uint32_t ticks) {
+        if (ticks - silentSince_ >= gapTicks_ || !started_) {
+            gaps_.push_back(Gap{silentSince_, ticks, false});
+        }
+        started_ = true;
+    }
+
+    uint32_t gapTicks_;
+    std::map<uint32_t, bool> sounding_;
+    int count_ = 0;
+    uint32_t silentSince_ = 0;
+    bool started_ = false;
+    std::vector<Gap> gaps_;
+};
+
+// The first command at or after `ticks`.
+size_t CommandAtTicks(const std::vector<Command>& commands, uint32_t ticks) {
+    return size_t(std::lower_bound(commands.begin(), commands.end(), ticks,
+                                   [](const Command& c, uint32_t t) { return c.ticks < t; }) -
+                  commands.begin());
+}
+
+// Whether write `i` of a silence is a driver's idle write: the same bytes a
+// frame before or after it within the silence.
+bool IsIdleWrite(const std::vector<Command>& commands, size_t i, size_t from, size_t to, TickClock clock) {
+    const Command& w = commands[i];
+    const uint32_t shortest = clock.TicksWithin(kIdleFrameShortestMs);
+    const uint32_t longest = std::max<uint32_t>(clock.TicksWithin(kIdleFrameLongestMs), 1);
+    const auto same = [&](const Command& c) {
+        return c.kind == w.kind && c.source == w.source && c.port == w.port && c.reg == w.reg && c.data == w.data;
+    };
+    for (size_t j = i; j-- > from && w.ticks - commands[j].ticks <= longest;) {
+        if (w.ticks - commands[j].ticks >= shortest && same(commands[j])) return true;
+    }
+    for (size_t j = i + 1; j < to && commands[j].ticks - w.ticks <= longest; ++j) {
+        if (commands[j].ticks - w.ticks >= shortest && same(commands[j])) return true;
+    }
+    return false;
+}
+
+// The song after a silence starts with the run of writes that leads to its
+// first sound: back from that sound, up to a pause of a second with no write
+// or to a driver's idle write (the same bytes a frame before), whichever
+// comes first. Timer writes do not stop the run.
+size_t SongStartAfter(const std::vector<Command>& commands, size_t from, size_t sound, TickClock clock) {
+    const uint32_t pause = std::max<uint32_t>(clock.TicksWithin(kSongGapMs), 1);
+    size_t start = sound;
+    uint32_t laterTicks = commands[sound].ticks;
+    for (size_t i = sound; i-- > from;) {
+        const Command& c = commands[i];
+        if (c.kind != CommandKind::Write && c.kind != CommandKind::Other) continue;
+        if (laterTicks - c.ticks >= pause) break;
+        if (!IsTimerWrite(c) && IsIdleWrite(commands, i, from, i, clock)) break;
+        start = i;
+        laterTicks = c.ticks;
+    }
+    // The run opens with the song's first write that is not a timer write.
+    while (start < sound && IsTimerWrite(commands[start])) ++start;
+    return start;
+}
+
+// ------------------------------------------------------------ the chips' state before a song
+
+// A register as the prefix of a song's file writes it.
+struct RegisterKey {
+    uint8_t source, port, reg;
+    friend bool operator<(const RegisterKey& a, const RegisterKey& b) {
+        return std::tie(a.source, a.port, a.reg) < std::tie(b.source, b.port, b.reg);
+    }
+};
+
+struct HeldValue {
+    size_t command;  // the write that set it last
+    std::vector<uint8_t> bytes;  // the command that sets it again
+};
+
+// Which registers a prefix leaves out or writes with its key bits cleared,
+// by chip (register map):
+//   OPN family  0x28 key on/off (port 0); OPNA 0x10 rhythm keys, port 1 0x00 ADPCM control, 0x08 ADPCM data;
+//               OPNB port 0 0x10 ADPCM-B control, port 1 0x00 ADPCM-A keys
+//   OPM         0x08 key on/off
+//   OPL family  0xB0-0xB8 bit 5 key, 0xBD bits 0-4 rhythm keys; Y8950 0x07 ADPCM control, 0x0F ADPCM data
+//   OPLL        0x20-0x28 bit 4 key, 0x0E bits 0-4 rhythm keys
+// Every timer register (chips.h) is left out too: the song's driver sets its own.
+std::optional<uint8_t> PrefixValue(Chip chip, uint8_t port, uint8_t reg, uint8_t data) {
+    if (TimerRegisterRule(chip, port, reg).timer) return std::nullopt;
+    switch (chip) {
+        case Chip::Opn:
+        case Chip::Opn2:
+            if (port == 0 && reg == 0x28) return std::nullopt;
+            break;
+        case Chip::Opna:
+            if (port == 0 && (reg == 0x28 || reg == 0x10)) return std::nullopt;
+            if (port == 1 && (reg == 0x00 || reg == 0x08)) return std::nullopt;
+            break;
+        case Chip::Opnb:
+            if (port == 0 && (reg == 0x28 || reg == 0x10)) return std::nullopt;
+            if (port == 1 && reg == 0x00) return std::nullopt;
+            break;
+        case Chip::Opm:
+            if (reg == 0x08) return std::nullopt;
+            break;
+        case Chip::Y8950:
+            if (reg == 0x07 || reg == 0x0F) return std::nullopt;
+            [[fallthrough]];
+        case Chip::Opl:
+        case Chip::Opl2:
+        case Chip::Opl3:
+        case Chip::Opl4:
+            if (reg >= 0xB0 && reg <= 0xB8) return uint8_t(data & ~0x20);
+            if (reg == 0xBD) return uint8_t(data & 0xE0);
+            break;
+        case Chip::Opll:
+            if (reg >= 0x20 && reg <= 0x28) return uint8_t(data & ~0x10);
+            if (reg == 0x0E) return uint8_t(data & 0x20);
+            break;
+        default: break;
+    }
+    return data;
+}
+
+// What the log has set before a song: the last value of every register (a
+// Game Boy's trigger bit cleared), each SN76489 latch with its data byte, and
+// the data blocks, in the order the log wrote them.
+class HeldState {
+public:
+    HeldState(std::span<const uint8_t> log, const std::vector<Command>& commands, LogFormat format)
+        : log_(log), commands_(commands), format_(format) {}
+
+    // Takes in the commands before `end`.
+    void Through(size_t end) {
+        for (; next_ < end; ++next_) Take(next_);
+    }
+
+    // The commands that set it all again, in the log's order.
+    std::vector<uint8_t> Prefix() const {
+        std::vector<std::pair<size_t, const std::vector<uint8_t>*>> order;
+        for (const auto& [key, held] : values_) order.emplace_back(held.command, &held.bytes);
+        std::sort(order.begin(), order.end());
+        std::vector<uint8_t> bytes(data_);
+        for (const auto& [command, held] : order) bytes.insert(bytes.end(), held->begin(), held->end());
+        return bytes;
+    }
+
+private:
+    void Take(size_t i) {
+        const Command& c = commands_[i];
+        const std::span<const uint8_t> bytes = CommandBytes(log_, commands_, i);
+        if (c.kind == CommandKind::Data && !bytes.empty() && (format_ == LogFormat::Vgm) &&
+            (bytes[0] == 0x67 || bytes[0] == 0x68 || bytes[0] == 0xE0)) {
+            data_.insert(data_.end(), bytes.begin(), bytes.end());
+            return;
+        }
+        if (c.kind == CommandKind::Write && c.chip == Chip::Dcsg) return TakeDcsg(c, bytes);
+        if (c.kind == CommandKind::Write) {
+            const std::optional<uint8_t> value = PrefixValue(c.chip, c.port, c.reg, c.data);
+            if (!value || (bytes.size() >= 2 && bytes[0] >= 0x80 && bytes[0] <= 0x8F)) return;  // DAC streams
+            std::vector<uint8_t> again(bytes.begin(), bytes.end());
+            again.back() = *value;
+            values_[RegisterKey{c.source, c.port, c.reg}] = HeldValue{i, std::move(again)};
+            return;
+        }
+        if (c.kind == CommandKind::Other && bytes.size() == 3) {
+            std::vector<uint8_t> again(bytes.begin(), bytes.end());
+            // A Game Boy NRx4 write with bit 7 set restarts its channel.
+            if (c.source == kVgmGameBoy && (c.reg == 0x04 || c.reg == 0x09 || c.reg == 0x0E || c.reg == 0x13)) {
+                again[2] &= 0x7F;
+            }
+            values_[RegisterKey{c.source, 0xFF, c.reg}] = HeldValue{i, std::move(again)};
+        } else if (c.kind == CommandKind::Other && bytes.size() == 2) {
+            values_[RegisterKey{c.source, 0xFF, 0}] = HeldValue{i, {bytes.begin(), bytes.end()}};
+        }
+    }
+
+    // SN76489: a latch byte (bit 7) names one of eight registers; a data
+    // byte after it sets a tone's high bits.
+    void TakeDcsg(const Command& c, std::span<const uint8_t> bytes) {
+        const uint8_t source = c.source;
+        const bool latch = (c.data & 0x80) != 0;
+        if (latch) dcsgLatch_[source & 1] = uint8_t((c.data >> 4) & 7);
+        const RegisterKey key{source, 0xFE, dcsgLatch_[source & 1]};
+        HeldValue& held = values_[key];
+        held.command = size_t(&c - commands_.data());
+        if (latch) held.bytes.assign(bytes.begin(), bytes.end());
+        else if (held.bytes.size() <= bytes.size()) held.bytes.insert(held.bytes.end(), bytes.begin(), bytes.end());
+        else held.bytes.resize(bytes.size()), held.bytes.insert(held.bytes.end(), bytes.begin(), bytes.end());
+    }
+
+    std::span<const uint8_t> log_;
+    const std::vector<Command>& commands_;
+    LogFormat format_;
+    size_t next_ = 0;
+    std::map<RegisterKey, HeldValue> values_;
+    std::vector<uint8_t> data_;
+    uint8_t dcsgLatch_[2] = {0, 0};
+};
+
+// ------------------------------------------------------------ a song's own log
+
+// A song laid out as a log of its own: the log's header, the state prefix,
+// the song's writes before its first sound without their waits, then the
+// song as the log has it; where each of the song's commands landed.
+struct SongImage {
+    std::vector<uint8_t> bytes;
+    uint32_t streamEnd = 0;   // the end marker
+    std::optional<std::span<const uint8_t>> gd3;
+    // The offset in `bytes` of the log's command `first`, and the distance
+    // that the commands from the first sound on moved by.
+    size_t first = 0;
+    uint32_t soundAt = 0;     // offset in `bytes` of the first sound's command
+};
+
+void Append(std::vector<uint8_t>& out, std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+
+SongImage MakeSongImage(const LoadedLog& log, const std::vector<Command>& commands, const std::vector<uint8_t>& prefix,
+                        size_t first, size_t sound, size_t end, bool dropLeadingWaits) {
+    const std::span<const uint8_t> bytes = log.Bytes();
+    SongImage image;
+    const uint32_t stream = log.StreamStart();
+    image.bytes.assign(bytes.begin(), bytes.begin() + stream);
+    Append(image.bytes, prefix);
+    image.first = first;
+    for (size_t i = first; i < end; ++i) {
+        if (i == sound) image.soundAt = uint32_t(image.bytes.size());
+        if (i < sound && dropLeadingWaits && commands[i].kind == CommandKind::Wait) continue;
+        Append(image.bytes, CommandBytes(bytes, commands, i));
+    }
+    if (sound >= end) image.soundAt = uint32_t(image.bytes.size());
+    image.streamEnd = uint32_t(image.bytes.size());
+    image.bytes.push_back(log.format == LogFormat::Vgm ? kVgmEnd : kS98End);
+    if (log.format == LogFormat::Vgm) {
+        const uint32_t gd3At = uint32_t(image.bytes.size());
+        if (log.layout.gd3) Append(image.bytes, *log.layout.gd3);
+        const std::span<uint8_t> out(image.bytes);
+        StoreU32LE(out, uint32_t(VgmField::EndOfFile), uint32_t(out.size()) - uint32_t(VgmField::EndOfFile));
+        StoreU32LE(out, uint32_t(VgmField::Gd3Offset), log.layout.gd3 ? gd3At - uint32_t(VgmField::Gd3Offset) : 0);
+        StoreU32LE(out, uint32_t(VgmField::LoopOffset), 0);
+        StoreU32LE(out, uint32_t(VgmField::LoopSamples), 0);
+    } else {
+        const std::span<uint8_t> out(image.bytes);
+        StoreU32LE(out, kS98LoopOffset, 0);
+        if (out.size() > 3 && out[3] == '3') StoreU32LE(out, kS98TagOffset, 0);
+    }
+    return image;
+}
+
+// The source of a song image, decoded as the log is.
+LogSource ImageSource(const LoadedLog& log, const SongImage& image) {
+    LogSource source = SourceOf(log);
+    source.bytes = image.bytes;
+    if (log.format == LogFormat::Vgm) {
+        source.layout.gd3.reset();
+        if (log.layout.gd3) source.layout.gd3 = std::span<const uint8_t>(image.bytes).subspan(image.streamEnd + 1);
+    }
+    return source;
+}
+
+// The loop the automatic mode finds in a song image, and where its
+// repetition ends (the first write that does not repeat), as image offsets.
+struct ImageLoop {
+    bool found = false;       // a loop the rules accept
+    bool repeated = false;    // a whole body repeated, accepted or not
+    uint32_t startOffset = 0, startTicks = 0;
+    uint32_t cutOffset = 0, cutTicks = 0;
+    std::optional<uint32_t> breakOffset;  // where the repetition ends, before the image's end
+};
+
+std::optional<ImageLoop> LoopOfImage(const LogSource& source) {
+    ImageLoop answer;
+    bool memory = true;
+    const bool decoded = FindLoopOfLog(source, nullptr, nullptr, [&](const LogLoop& found) {
+        const LoopSearch& search = found.search;
+        if (search.outcome == LoopOutcome::OutOfMemory) {
+            memory = false;
+            return;
+        }
+        const LoopCandidate& loop = search.loop;
+        if (loop.period == 0 || loop.start + loop.period >= found.writes.size()) return;
+        answer.found = search.outcome == LoopOutcome::Found;
+        answer.repeated = answer.found || loop.pairs >= loop.period;
+        const SoundWrite& first = found.writes[loop.start];
+        const SoundWrite& second = found.writes[loop.start + loop.period];
+        answer.startOffset = first.offset;
+        answer.startTicks = first.ticks;
+        answer.cutOffset = second.offset;
+        answer.cutTicks = second.ticks;
+        const size_t after = loop.start + loop.period + loop.pairs;
+        if (after < found.writes.size()) answer.breakOffset = found.writes[after].offset;
+    });
+    if (!decoded || !memory) return std::nullopt;
+    return answer;
+}
+
+// The log's command at an offset of a song image laid out without dropped
+// waits (the offsets after the prefix map one to one).
+size_t CommandOfImageOffset(const std::vector<Command>& commands, const SongImage& image, size_t prefixEnd,
+                            uint32_t offset) {
+    if (offset < prefixEnd) return image.first;
+    const uint32_t logOffset = commands[image.first].offset + uint32_t(offset - prefixEnd);
+    return size_t(std::lower_bound(commands.begin(), commands.end(), logOffset,
+                                   [](const Command& c, uint32_t o) { return c.offset < o; }) -
+                  commands.begin());
+}
+
+// ------------------------------------------------------------ the split
+
+struct Stretch {
+    size_t start;  // the song's first write
+    size_t sound;  // its first sound
+    size_t end;    // the command after its last
+    bool loops = false;
+};
+
+class LogSplitter {
+public:
+    LogSplitter(const LoadedLog& log, std::vector<Command> commands)
+        : log_(log), commands_(std::move(commands)), source_(SourceOf(log)), state_(log.Bytes(), commands_, log.format) {}
+
+    // The stretches of sound between the silences, each parted into songs.
+    std::optional<std::vector<Stretch>> Songs(std::span<const double> splitAt) {
+        SilenceListener silence(std::max<uint32_t>(source_.clock.TicksWithin(kSongGapMs), 1));
+        source_.Hear(silence);
+        const std::vector<Gap>& gaps = silence.Gaps();
+        if (std::getenv("VEMTO_SPLIT_DEBUG") != nullptr) {
+            for (const Gap& g : gaps) std::fprintf(stderr, "gap %u..%u end=%d\n", g.fromTicks, g.toTicks, g.atLogEnd);
+        }
+        std::vector<Stretch> songs;
+        const size_t last = commands_.size() - 1;  // the end
+        for (size_t g = 0; g < gaps.size(); ++g) {
+            if (gaps[g].atLogEnd) break;
+            const size_t from = CommandAtTicks(commands_, gaps[g].fromTicks + (g == 0 && gaps[g].fromTicks == 0 ? 0 : MomentTicks()));
+            const size_t sound = std::min(CommandAtTicks(commands_, gaps[g].toTicks), last);
+            const size_t to = g + 1 < gaps.size() ? StretchEnd(gaps[g + 1]) : last;
+            Stretch stretch{SongStartAfter(commands_, g == 0 ? 0 : from, sound, source_.clock), sound, std::max(to, sound + 1)};
+            if (!PartAt(stretch, splitAt, songs)) return std::nullopt;
+        }
+        return songs;
+    }
+
+    const std::vector<LeftOutSound>& LeftOut() const { return leftOut_; }
+    const std::vector<Command>& Commands() const { return commands_; }
+    HeldState& State() { return state_; }
+
+private:
+    uint32_t MomentTicks() const { return std::max<uint32_t>(source_.clock.TicksWithin(kMomentSpanMs), 1); }
+
+    // A stretch ends with the moment its last channel fell silent.
+    size_t StretchEnd(const Gap& gap) const {
+        return std::min(CommandAtTicks(commands_, gap.fromTicks + MomentTicks()), commands_.size() - 1);
+    }
+
+    // Parts a stretch at the user's boundaries, then where one song's passes
+    // give way to another's; keeps what is long enough or repeats.
+    bool PartAt(const Stretch& stretch, std::span<const double> splitAt, std::vector<Stretch>& songs) {
+        std::vector<size_t> cuts;
+        const UnitClock units = log_.Units();
+        for (const double seconds : splitAt) {
+            const uint64_t ticks = uint64_t(seconds * units.denominator / units.numerator);
+            const size_t at = CommandAtTicks(commands_, uint32_t(std::min<uint64_t>(ticks, UINT32_MAX)));
+            if (at > stretch.start && at < stretch.end) cuts.push_back(FirstWriteFrom(at, stretch.end));
+        }
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        size_t from = stretch.start;
+        for (const size_t cut : cuts) {
+            if (!PartByMusic(Stretch{from, std::max(from, std::min(stretch.sound, cut)), cut}, songs)) return false;
+            from = cut;
+        }
+        return PartByMusic(Stretch{from, std::max(from, stretch.sound), stretch.end}, songs);
+    }
+
+    size_t FirstWriteFrom(size_t at, size_t end) const {
+        while (at < end && commands_[at].kind != CommandKind::Write && commands_[at].kind != CommandKind::Other) ++at;
+        return at;
+    }
+
+    // Where a song's passes stop repeating and another song begins without a
+    // pause: the last repetition of the stretch is its last song's; the music
+    // before that song's loop is asked again for a repetition that breaks.
+    bool PartByMusic(const Stretch& stretch, std::vector<Stretch>& songs) {
+        std::vector<Stretch> found;
+        size_t end = stretch.end;
+        for (size_t n = 0; n < kMostSongsInAStretch && end > stretch.start; ++n) {
+            const std::optional<ImageLoop> loop = RawLoop(stretch.start, end);
+            if (!loop) return false;
+            Stretch song{stretch.start, std::max(stretch.start, std::min(stretch.sound, end)), end, loop->found};
+            if (!loop->found) {
+                found.push_back(song);
+                break;
+            }
+            const size_t loopStart = RawCommand(stretch.start, loop->startOffset);
+            const std::optional<ImageLoop> before = loopStart > stretch.start ? RawLoop(stretch.start, loopStart)
+                                                                             : std::optional<ImageLoop>(ImageLoop{});
+            if (!before) return false;
+            if (!before->repeated || !before->breakOffset) {
+                found.push_back(song);
+                break;
+            }
+            const size_t next = FirstWriteFrom(RawCommand(stretch.start, *before->breakOffset), end);
+            if (next <= stretch.start || next >= loopStart) {
+                found.push_back(song);
+                break;
+            }
+            song.start = next;
+            song.sound = std::max(next, song.sound);
+            found.push_back(song);
+            end = next;
+        }
+        std::reverse(found.begin(), found.end());
+        for (Stretch& song : found) {
+            if (!song.loops && TicksBetween(song.start, song.end) < source_.clock.TicksWithin(kShortestSongMs)) {
+                const UnitClock units = log_.Units();
+                leftOut_.push_back({units.Point(commands_[song.start].ticks, commands_[song.start].offset),
+                                    units.Point(commands_[song.end].ticks, commands_[song.end].offset)});
+                continue;
+            }
+            songs.push_back(song);
+        }
+        return true;
+    }
+
+    uint32_t TicksBetween(size_t a, size_t b) const { return commands_[b].ticks - commands_[a].ticks; }
+
+    // The loop of the log's commands [start, end) with the state before them,
+    // their waits kept.
+    std::optional<ImageLoop> RawLoop(size_t start, size_t end) {
+        state_.Through(start);
+        prefix_ = state_.Prefix();
+        raw_ = MakeSongImage(log_, commands_, prefix_, start, start, end, false);
+        return LoopOfImage(ImageSource(log_, raw_));
+    }
+
+    size_t RawCommand(size_t start, uint32_t offset) const {
+        (void)start;
+        return CommandOfImageOffset(commands_, raw_, log_.StreamStart() + prefix_.size(), offset);
+    }
+
+    const LoadedLog& log_;
+    std::vector<Command> commands_;
+    LogSource source_;
+    HeldState state_;
+    std::vector<uint8_t> prefix_;
+    SongImage raw_;
+    std::vector<LeftOutSound> leftOut_;
+};
+
+// Writes one song's file: its image cut at its loop, or whole where it does not loop.
+SplitSong WriteSong(const LoadedLog& log, SongImage& image, const UnitClock& units, std::u16string name) {
+    SplitSong song;
+    song.file = std::move(name);
+    const LogSource source = ImageSource(log, image);
+    const std::optional<ImageLoop> loop = LoopOfImage(source);
+    LoadedLog out;
+    out.format = log.format;
+    out.layout = source.layout;
+    out.chips = log.chips;
+    out.s98 = LoadedS98{};
+    if (!out.s98.file.bytes.Allocate(image.bytes.size())) return song;
+    std::copy(image.bytes.begin(), image.bytes.end(), out.s98.file.bytes.Span().begin());
+    out.s98.image = S98Image{out.s98.file.bytes.Span(), int32_t(image.bytes.size())};
+    out.s98.numerator = log.s98.numerator;
+    out.s98.denominator = log.s98.denominator;
+    out.s98.dumpOffset = log.s98.dumpOffset;
+    if (log.format == LogFormat::Vgm && log.layout.gd3) {
+        out.layout.gd3 = std::span<const uint8_t>(out.s98.file.bytes.Span()).subspan(image.streamEnd + 1);
+    }
+    if (loop && loop->found) {
+        song.loopStart = units.Point(loop->startTicks, loop->startOffset);
+        song.loopEnd = units.Point(loop->cutTicks, loop->cutOffset);
+        const LoopCut cut{loop->cutOffset, loop->startOffset, loop->cutTicks, loop->startTicks};
+        song.written = WriteLoopFileOf(out, song.file, cut);
+        return song;
+    }
+    OutputFile file;
+    if (!file.Open(song.file)) return song;
+    file.Write(out.s98.file.bytes.Span());
+    song.written = file.Commit() ? Written::Yes : Written::No;
+    return song;
+}
+
+SplitOutcome SplitOutcomeOf(JobOutcome job, LogFormat format) {
+    SplitOutcome outcome;
+    static_cast<JobOutcome&>(outcome) = std::move(job);
+    outcome.format = format;
+    return outcome;
+}
+
+std::u16string SongFileName(std::u16string_view base, uint32_t number, LogFormat format) {
+    return std::u16string(base) + u"." + DecimalText(number, 2) + (format == LogFormat::Vgm ? u".vgm" : u".s98");
+}
+
+}  // namespace
+
+SplitOutcome RunLogSplit(std::u16string_view inputPath, std::u16string_view outputBase,
+                         std::span<const double> splitAt, JobEvents& events) {
+    LoadedLog log;
+    if (auto failed = LoadLogFile(inputPath, log)) return SplitOutcomeOf(std::move(*failed), log.format);
+    (void)events;
+    LogSplitter splitter(log, ReadCommands(log));
+    const std::optional<std::vector<Stretch>> songs = splitter.Songs(splitAt);
+    if (!songs) return SplitOutcomeOf(OutOfMemoryOutcome(), log.format);
+    SplitOutcome outcome = SplitOutcomeOf(OutcomeOf(OutcomeKind::Split), log.format);
+    outcome.leftOut = splitter.LeftOut();
+    if (songs->empty()) {
+        outcome.kind = OutcomeKind::NoSongs;
+        return outcome;
+    }
+    const std::vector<Command>& commands = splitter.Commands();
+    const UnitClock units = log.Units();
+    HeldState state(log.Bytes(), commands, log.format);
+    for (const Stretch& stretch : *songs) {
+        state.Through(stretch.start);
+        SongImage image = MakeSongImage(log, commands, state.Prefix(), stretch.start, stretch.sound, stretch.end, true);
+        const uint32_t number = uint32_t(outcome.songs.size() + 1);
+        SplitSong song = WriteSong(log, image, units, SongFileName(outputBase, number, log.format));
+        song.number = number;
+        song.start = units.Point(commands[stretch.start].ticks, commands[stretch.start].offset);
+        song.end = units.Point(commands[stretch.end].ticks, commands[stretch.end].offset);
+        if (song.written != Written::Yes) outcome.kind = OutcomeKind::SplitFailed;
+        outcome.songs.push_back(std::move(song));
+    }
+    outcome.candidates = int32_t(outcome.songs.size());
+    return outcome;
+}
+
+}  // namespace vemto
