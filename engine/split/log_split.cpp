@@ -199,24 +199,40 @@ bool IsIdleWrite(const std::vector<Command>& commands, size_t i, size_t from, si
     return false;
 }
 
-// The song after a silence starts with the run of writes that leads to its
+// The song after a silence starts with the run of moments that leads to its
 // first sound: back from that sound, up to a pause of a second with no write
-// or to a driver's idle write (the same bytes a frame before), whichever
-// comes first. Timer writes do not stop the run.
+// or to a moment of a driver's idle writes only (each the same bytes as a
+// write a frame before), whichever comes first. A song's first moment may
+// repeat some idle writes (its key-offs) among its own.
 size_t SongStartAfter(const std::vector<Command>& commands, size_t from, size_t sound, TickClock clock) {
     const uint32_t pause = std::max<uint32_t>(clock.TicksWithin(kSongGapMs), 1);
+    const uint32_t gap = std::max<uint32_t>(clock.TicksWithin(kMomentGapMs), 1);
+    const auto isWrite = [&](size_t i) {
+        return commands[i].kind == CommandKind::Write || commands[i].kind == CommandKind::Other;
+    };
     size_t start = sound;
-    uint32_t laterTicks = commands[sound].ticks;
-    for (size_t i = sound; i-- > from;) {
-        const Command& c = commands[i];
-        if (c.kind != CommandKind::Write && c.kind != CommandKind::Other) continue;
-        if (laterTicks - c.ticks >= pause) break;
-        if (!IsTimerWrite(c) && IsIdleWrite(commands, i, from, i, clock)) break;
-        start = i;
-        laterTicks = c.ticks;
+    size_t i = sound;
+    while (i > from) {
+        // The moment that ends with the write before `i`.
+        size_t last = i;
+        while (last > from && !isWrite(last - 1)) --last;
+        if (last == from) break;
+        --last;
+        if (commands[start].ticks - commands[last].ticks >= pause) break;
+        size_t first = last;
+        bool idle = true;
+        for (size_t j = last + 1; j-- > from;) {
+            if (!isWrite(j)) continue;
+            if (commands[first].ticks - commands[j].ticks > gap) break;
+            first = j;
+            if (!IsTimerWrite(commands[j]) && !IsIdleWrite(commands, j, from, j, clock)) idle = false;
+        }
+        if (idle) break;
+        start = first;
+        i = first;
     }
     // The run opens with the song's first write that is not a timer write.
-    while (start < sound && IsTimerWrite(commands[start])) ++start;
+    while (start < sound && (!isWrite(start) || IsTimerWrite(commands[start]))) ++start;
     return start;
 }
 
