@@ -440,6 +440,7 @@ struct ImageLoop {
     uint32_t startOffset = 0, startTicks = 0;
     uint32_t cutOffset = 0, cutTicks = 0;
     std::optional<uint32_t> breakOffset;  // where the repetition ends, before the image's end
+    uint32_t repeatedTicks = 0;           // from the loop's start to where its repetition ends
 };
 
 std::optional<ImageLoop> LoopOfImage(const LogSource& source) {
@@ -463,6 +464,7 @@ std::optional<ImageLoop> LoopOfImage(const LogSource& source) {
         answer.cutTicks = second.ticks;
         const size_t after = loop.start + loop.period + loop.pairs;
         if (after < found.writes.size()) answer.breakOffset = found.writes[after].offset;
+        answer.repeatedTicks = found.writes[std::min(after, found.writes.size() - 1)].ticks - first.ticks;
     });
     if (!decoded || !memory) return std::nullopt;
     return answer;
@@ -569,7 +571,7 @@ private:
             const std::optional<ImageLoop> before = loopStart > stretch.start ? RawLoop(stretch.start, loopStart)
                                                                              : std::optional<ImageLoop>(ImageLoop{});
             if (!before) return false;
-            if (!before->repeated || !before->breakOffset) {
+            if (!IsSongsRepetition(*before)) {
                 found.push_back(song);
                 break;
             }
@@ -594,6 +596,15 @@ private:
             songs.push_back(song);
         }
         return true;
+    }
+
+    // Whether a repetition that breaks is a song's passes giving way to
+    // another song: a whole body of a song's length repeated for as long as
+    // a song lasts, not a phrase an intro plays twice.
+    bool IsSongsRepetition(const ImageLoop& loop) const {
+        if (!loop.repeated || !loop.breakOffset) return false;
+        return loop.cutTicks - loop.startTicks >= source_.clock.TicksWithin(kShortestSongMs / 2) &&
+               loop.repeatedTicks >= source_.clock.TicksWithin(kShortestSongMs);
     }
 
     uint32_t TicksBetween(size_t a, size_t b) const { return commands_[b].ticks - commands_[a].ticks; }
