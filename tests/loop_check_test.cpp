@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "tests/support/json_run.h"
 #include "tests/support/loop_log.h"
 #include "tests/support/s98_builder.h"
+#include "tests/support/song_generator.h"
 #include "tests/support/test_support.h"
 #include "tests/support/vgm_from_s98.h"
 
@@ -403,6 +405,28 @@ TEST(LoopCheck, MomentRepeatedAtTheSeam) {
         const LoopCheckOutcome checked = Check(path, false);
         EXPECT_EQ(checked.kind, OutcomeKind::LoopWrong);
     }
+}
+
+// The automatic mode's own loop of a song whose intro leaves other notes
+// sounding than the body's end does: after the jump those channels play the
+// body's last notes until the body strikes them again, as every later pass of
+// the recording does, but the first pass played the intro's.
+TEST(LoopCheck, TheAutomaticModesLoopOfASongWithAnIntroIsRight) {
+    GTEST_SKIP() << "the seam is compared with the first pass, which follows the intro: a file of one pass cannot "
+                    "tell what the intro left sounding from a note the cut holds, so the automatic mode's loop of "
+                    "such a song is judged seam_sounds_otherwise";
+    TempDir dir;
+    testing::SongShape shape;
+    shape.introSteps = 20;
+    shape.bodySteps = 60;
+    shape.totalSteps = 140;
+    const std::string song = (dir / "song.s98").string();
+    testing::WriteBytes(song, testing::MakeSong(shape));
+    std::ostringstream out, err;
+    ASSERT_EQ(RunVemto(std::vector<std::string>{"-a", song}, out, err), 0) << out.str() << err.str();
+    const LoopCheckOutcome checked = Check(song + ".loop.s98", false);
+    EXPECT_EQ(checked.kind, OutcomeKind::LoopRight);
+    EXPECT_TRUE(checked.findings.empty());
 }
 
 // A loop point the header cannot mean, by the field and what is wrong with it.
