@@ -36,6 +36,18 @@ def is_no_loop(answer):
     return answer.get("outcome") == "no_loop"
 
 
+def is_check(outcome):
+    return lambda answer: answer.get("mode") == "check" and answer.get("outcome") == outcome
+
+
+def has_finding(kind):
+    return lambda answer: any(f.get("kind") == kind for f in answer.get("findings", []))
+
+
+def is_check_loop(answer):
+    return answer.get("mode") == "check" and "loop" in answer and "right_loop" in answer
+
+
 def first(answers, test):
     """The first answer that passes `test`, or None."""
     return next((a for a in answers if test(a)), None)
@@ -74,6 +86,48 @@ def add_candidate_key(answer):
     answer["candidates"][0]["ticks"] = 1
 
 
+def finding(kind):
+    """The first finding of `kind` in an answer."""
+    return lambda answer: next(f for f in answer["findings"] if f["kind"] == kind)
+
+
+def change_finding(kind, change):
+    def apply(answer):
+        change(finding(kind)(answer))
+    return apply
+
+
+def set_in(key, value):
+    def change(target):
+        target[key] = value
+    return change
+
+
+def drop_in(key):
+    def change(target):
+        del target[key]
+    return change
+
+
+def seam_channel(change):
+    return change_finding("seam_sounds_otherwise", lambda f: change(f["channels"][0]))
+
+
+def add_loop_body(answer):
+    answer["loop"]["body"] = {"seconds": 1.0, answer["units"]: 1}
+
+
+def right_with_right_loop(answer):
+    answer["outcome"] = "loop_right"
+    answer["findings"] = []
+
+
+def earliest_in_other_units(answer):
+    point = finding("starts_late")(answer)["earliest"]
+    units = answer["units"]
+    point["samples" if units == "ticks" else "ticks"] = point.pop(units)
+
+
 def main(schema_path, answers_path):
     with open(schema_path, encoding="utf-8") as f:
         schema = json.load(f)
@@ -93,8 +147,16 @@ def main(schema_path, answers_path):
     if missing:
         failures.append(f"no answer of the outcomes {sorted(missing)}")
     for units in ("ticks", "samples"):
-        if not first(answers, lambda a: a.get("units") == units and "loop" in a):
-            failures.append(f"no loop in {units}")
+        if not first(answers, lambda a: a.get("mode") == "automatic" and a.get("units") == units and "loop" in a):
+            failures.append(f"no loop of -a in {units}")
+        if not first(answers, lambda a: is_check_loop(a) and a.get("units") == units):
+            failures.append(f"no --check answer with a right loop in {units}")
+    for outcome in ("loop_right", "loop_wrong", "no_loop_point"):
+        if not first(answers, is_check(outcome)):
+            failures.append(f"no --check answer of {outcome}")
+    for kind in schema["$defs"]["finding"]["properties"]["kind"]["enum"]:
+        if not first(answers, has_finding(kind)):
+            failures.append(f"no finding of the kind {kind}")
     if not first(answers, lambda a: any("match_seconds" in c for c in a.get("candidates", []))):
         failures.append("no candidate rated with -v")
 
@@ -117,6 +179,29 @@ def main(schema_path, answers_path):
         ("a candidate with ticks", is_candidates, add_candidate_key),
         ("candidates in the automatic mode", is_candidates, set_key("mode", "automatic")),
         ("a loop in the ordinary search", is_s98_loop, set_key("mode", "search")),
+        ("a check answer without its findings", is_check("loop_right"), drop_key("findings")),
+        ("a wrong loop without findings", is_check("loop_wrong"), set_key("findings", [])),
+        ("a right loop with a right_loop", is_check_loop, right_with_right_loop),
+        ("a check's loop with a body", is_check_loop, add_loop_body),
+        ("a check's outcome in the automatic mode", is_check("loop_wrong"), set_key("mode", "automatic")),
+        ("no loop point with a loop", is_check("no_loop_point"), set_key("loop", {})),
+        ("a finding of an unknown kind", has_finding("starts_late"),
+         change_finding("starts_late", set_in("kind", "late"))),
+        ("a late start without its earliest point", has_finding("starts_late"),
+         change_finding("starts_late", drop_in("earliest"))),
+        ("an earliest point in the other units", has_finding("starts_late"), earliest_in_other_units),
+        ("whole passes of one pass", has_finding("whole_passes"), change_finding("whole_passes", set_in("passes", 1))),
+        ("a broken loop point without its problem", has_finding("loop_point_broken"),
+         change_finding("loop_point_broken", drop_in("problem"))),
+        ("a broken loop offset that is zero", has_finding("loop_point_broken"),
+         change_finding("loop_point_broken", lambda f: f.update(field="loop_offset", problem="zero"))),
+        ("a seam channel without what differs", has_finding("seam_sounds_otherwise"), seam_channel(drop_in("differs"))),
+        ("a seam channel differing in an unknown way", has_finding("seam_sounds_otherwise"),
+         seam_channel(set_in("differs", ["tempo"]))),
+        ("a keyed sound without its pitch", has_finding("seam_sounds_otherwise"),
+         seam_channel(lambda c: c.update(at_loop_start={"keyed": True}))),
+        ("an unkeyed sound with a pitch", has_finding("seam_sounds_otherwise"),
+         seam_channel(lambda c: c.update(at_loop_start={"keyed": False, "pitch": 3}))),
     ]
     for what, test, change in wrong:
         answer = first(answers, test)

@@ -1,7 +1,5 @@
 // vemto --json: one JSON object per file, a line each, parsed back for every
-// kind of outcome. With VEMTO_JSON_ANSWERS naming a file, every answer these
-// tests get is also appended to it, a line each, for the schema check
-// (answer_schema_check.py) to validate.
+// kind of outcome; every answer also goes to the schema check (json_run.h).
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include "cli/vemto_command.h"
 #include "engine/automatic/loop_rules.h"
 #include "tests/support/gzip.h"
+#include "tests/support/json_run.h"
 #include "tests/support/loop_log.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/test_support.h"
@@ -27,34 +26,13 @@ namespace vemto {
 namespace {
 
 using nlohmann::json;
+using testing::Answered;
+using testing::JsonRun;
 using testing::RepeatingSong;
 using testing::S98Builder;
 using testing::TempDir;
+using testing::VemtoJson;
 using testing::WriteBytes;
-
-struct JsonRun {
-    int status;
-    std::vector<json> answers;  // one a line of the output
-    std::string err;
-};
-
-// Parses one answer line, and keeps it for the schema check when asked to.
-// The tests run in parallel processes: each line goes in one appending write.
-json Answered(const std::string& line) {
-    if (const char* keep = std::getenv("VEMTO_JSON_ANSWERS"); keep != nullptr && *keep != '\0') {
-        std::ofstream(keep, std::ios::binary | std::ios::app) << line + "\n" << std::flush;
-    }
-    return json::parse(line);
-}
-
-JsonRun VemtoJson(std::vector<std::string> args) {
-    args.insert(args.begin(), "--json");
-    std::ostringstream out, err;
-    JsonRun run{RunVemto(args, out, err), {}, err.str()};
-    std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);) run.answers.push_back(Answered(line));
-    return run;
-}
 
 TEST(VemtoJson, EveryOutcomeOfEitherSearchParsesBack) {
     TempDir dir;

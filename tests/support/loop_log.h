@@ -1,6 +1,6 @@
 #pragma once
 // Builds logs with a known loop, as a logger records them: sections of music
-// played on a clock of 1 ms ticks with a phase (so that waits jitter by a tick),
+// played on a clock of 1 ms ticks (or longer ones) with a phase (so that waits jitter by a tick),
 // optional timer-register writes on every interrupt of a clock of their own, a
 // fade-out, silence. Each section played tells the file offsets of its steps,
 // from which the tests take the expected loop.
@@ -64,11 +64,11 @@ inline Section Joined(Section a, const Section& b) {
 class LoopLog {
 public:
     // phaseMs: where the logger's tick clock stands against the music's time;
-    // interruptMs: the period of the timer writes (0: none).
-    explicit LoopLog(char version = '1', double phaseMs = 0.37, double interruptMs = 0)
+    // interruptMs: the period of the timer writes (0: none); tickMs: the length of a tick.
+    explicit LoopLog(char version = '1', double phaseMs = 0.37, double interruptMs = 0, uint32_t tickMs = 1)
         : song_(version == '3' ? S98Builder::Version3({4}) : S98Builder::Version1()),
-          phase_(phaseMs), interrupt_(interruptMs), nextInterrupt_(interruptMs) {
-        song_.Timer(1, 1000);
+          phase_(phaseMs), interrupt_(interruptMs), nextInterrupt_(interruptMs), tickMs_(tickMs) {
+        song_.Timer(tickMs, 1000);
     }
 
     // Plays the steps (a tempo of 2 takes twice as long); returns the file
@@ -120,7 +120,7 @@ public:
     }
 
 private:
-    uint32_t TickAt(double ms) const { return uint32_t(std::floor(ms + phase_)); }
+    uint32_t TickAt(double ms) const { return uint32_t(std::floor((ms + phase_) / tickMs_)); }
 
     void WaitUntil(uint32_t tick) {
         if (tick <= ticks_) return;
@@ -143,6 +143,7 @@ private:
     double phase_;
     double interrupt_;
     double nextInterrupt_;
+    double tickMs_;
     double now_ = 0;
     uint32_t ticks_ = 0;
     bool tagged_ = false;
