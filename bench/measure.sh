@@ -2,7 +2,7 @@
 # Measures whole vemto processes on generated inputs: the time with hyperfine
 # (median of RUNS runs after warm-up, page cache warm), the peak memory with
 # /usr/bin/time -v; the two commands of a printed ratio are timed in
-# alternating rounds. Six tables:
+# alternating rounds. Seven tables:
 #   1. vemto beside the floor: a program that only reads the input once, walks
 #      its command stream once (counting kept writes, adding up the waits) and
 #      writes the same output bytes;
@@ -13,7 +13,9 @@
 #      beside the automatic mode of another build, BEFORE=path/to/vemto);
 #   5. the automatic mode on the same music as S98, VGM and VGZ;
 #   6. the automatic mode with the loop picture written as SVG (--picture)
-#      beside it without.
+#      beside it without;
+#   7. --check on a folder of 400 looping files (S98 at 10 ms and 1 ms ticks,
+#      VGM; 1 to 3 minutes each) beside the automatic mode on the same folder.
 #   [BEFORE=OTHER/vemto] [TABLES="4 5"] bench/measure.sh [RUNS]
 #   (build first with -DVEMTO_BUILD_BENCH=ON; default 15 runs, every table)
 set -euo pipefail
@@ -33,17 +35,21 @@ seconds() {
 # The median wall times of two or more commands, in seconds: timed in
 # alternating rounds of three runs (the order turned each round), so that the
 # machine's slower and faster spells fall on all alike and their ratios do not
-# depend on which ran first.
-paired_seconds() {  # paired_seconds "COMMAND A" "COMMAND B" ["COMMAND C"...]
-  /usr/bin/python3 - "$runs" "$work" "$@" <<'PY'
+# depend on which ran first. With -i, a command's failing exit status is
+# timed like success (vemto answers 1 when any file of a folder has no loop).
+paired_seconds() {  # paired_seconds [-i] "COMMAND A" "COMMAND B" ["COMMAND C"...]
+  local ignore=
+  if [ "$1" = -i ]; then ignore=--ignore-failure; shift; fi
+  /usr/bin/python3 - "$runs" "$work" "$ignore" "$@" <<'PY'
 import json, statistics, subprocess, sys
-runs, work, commands = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
+runs, work, ignore, commands = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4:]
 times = [[] for _ in commands]
 order = list(range(len(commands)))
 for round in range(1 + (runs - 1) // 3):
     for i in order if round % 2 == 0 else order[::-1]:
         run = subprocess.run(["hyperfine", "-N", "--style", "none", "--warmup", "1", "--runs", "3",
-                              "--export-json", work + "/p.json", commands[i]], capture_output=True, text=True)
+                              "--export-json", work + "/p.json", *([ignore] if ignore else []), commands[i]],
+                             capture_output=True, text=True)
         if run.returncode != 0:
             sys.exit(run.stdout + run.stderr)
         times[i] += json.load(open(work + "/p.json"))["results"][0]["times"]
@@ -250,4 +256,51 @@ for case in "dense 60-minute log:--minutes 60 --dense --body 1200"; do
       -v pm="$picture_mb" -v svg="$svg" \
     'BEGIN { printf "| %s | %.1f | %d | %.4f | %.4f | %.2f | %.1f | %.1f | %.0f |\n", n, size / 1e6, w, as, ps, ps / as, am, pm, svg / 1e3 }'
 done
+fi
+
+if want 7; then
+echo
+echo "7. --check on a folder of 400 looping files beside the automatic mode on the same folder"
+folder="$work/looping"
+mkdir -p "$folder"
+# A third each: S98 at 10 ms ticks, S98 at 1 ms ticks, VGM; every other one
+# dense; intros of 5 to 15 s and bodies of 55 to 164 s, each written once with
+# the loop header fields at the body, as a ripper's file has them.
+for i in $(seq 0 399); do
+  case $((i % 3)) in
+    0) kind="--tick-ms 10" ext=s98 ;;
+    1) kind="--tick-ms 1" ext=s98 ;;
+    *) kind=--vgm ext=vgm ;;
+  esac
+  dense=
+  if [ $((i % 2)) -eq 1 ]; then dense=--dense; fi
+  # shellcheck disable=SC2086
+  build/tools/make_song "$folder/song$i.$ext" --looping --seed $((i + 1)) --intro $((5 + i % 11)) \
+    --body $((55 + i * 53 % 110)) $kind $dense >/dev/null
+done
+size=$(cat "$folder"/* | wc -c)
+# The answers of either mode, by outcome: "COUNT OUTCOME, ...".
+outcomes() {
+  /usr/bin/python3 -c 'import collections, json, sys
+tally = collections.Counter(json.loads(line)["outcome"] for line in sys.stdin if line.strip())
+print(", ".join("%d %s" % (n, what) for what, n in sorted(tally.items())))'
+}
+# Either mode answers 1 when a file's loop is wrong or none is found: told
+# in the outcomes, not a reason to stop.
+check_outcomes=$({ build/vemto --check --json "$folder" || true; } | outcomes)
+auto_outcomes=$({ build/vemto -a --json "$folder" || true; } | outcomes)
+check_mb=$(peak_mb build/vemto --check "$folder")
+auto_mb=$(peak_mb build/vemto -a "$folder")
+# The same for the largest file alone: what one file needs, beside what a
+# folder's run holds at its peak.
+largest=$(find "$folder" -name 'song*' ! -name '*.loop.*' -printf '%s %p\n' | sort -n | tail -1 | cut -d' ' -f2)
+check_one_mb=$(peak_mb build/vemto --check "$largest")
+auto_one_mb=$(peak_mb build/vemto -a "$largest")
+read -r check_s auto_s <<<"$(paired_seconds -i "build/vemto --check $folder" "build/vemto -a $folder")"
+printf '| files | MB | --check s | -a s | --check / -a | --check peak MB | -a peak MB | largest file KB | its --check peak MB | its -a peak MB | --check outcomes | -a outcomes |\n'
+printf '|---|---|---|---|---|---|---|---|---|---|---|---|\n'
+awk -v size="$size" -v cs="$check_s" -v as="$auto_s" -v cm="$check_mb" -v am="$auto_mb" \
+    -v one="$(stat -c %s "$largest")" -v c1="$check_one_mb" -v a1="$auto_one_mb" -v co="$check_outcomes" -v ao="$auto_outcomes" \
+  'BEGIN { printf "| 400 | %.1f | %.4f | %.4f | %.2f | %.1f | %.1f | %.0f | %.1f | %.1f | %s | %s |\n",
+           size / 1e6, cs, as, cs / as, cm, am, one / 1e3, c1, a1, co, ao }'
 fi

@@ -1,10 +1,15 @@
 // make_song: writes a music-like OPNA S98 file with a known loop.
 //
-//   make_song OUT.s98 [--intro SEC] [--body SEC] [--minutes M] [--seed N] [--version 1|3] [--dense] [--vgm|--vgz]
+//   make_song OUT.s98 [--intro SEC] [--body SEC] [--minutes M] [--seed N] [--version 1|3] [--dense] [--tick-ms 1|10]
+//             [--looping] [--vgm|--vgz]
 //
 // --dense writes about twice as many writes a second, as busy real logs hold:
 // the SSG tones every tick and FM notes on twice as many steps. --vgm writes
 // the same music as a VGM (YM2608 writes, waits in samples), --vgz as a VGZ.
+// --tick-ms 1 writes the S98 with a 1 ms timer (the same music, ten times the
+// ticks). --looping writes a looping file as a ripper leaves it: the intro and
+// the body once, the loop offset (VGM: and the loop samples) at the body;
+// --minutes is then unused, the song lasts intro + body.
 
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +38,8 @@ bool ParseArguments(int argc, char** argv, std::string& out, vemto::testing::Son
         else if (arg == "--seed" && hasValue) shape.seed = uint32_t(std::strtoul(argv[++i], nullptr, 10));
         else if (arg == "--version" && hasValue) shape.version = argv[++i][0];
         else if (arg == "--dense") shape.ssgTicks = 1, shape.fmPercent = 60;
+        else if (arg == "--tick-ms" && hasValue) shape.tickMs = std::atoi(argv[++i]);
+        else if (arg == "--looping") shape.looping = true;
         else if (arg == "--vgm") kind = Kind::Vgm;
         else if (arg == "--vgz") kind = Kind::Vgz;
         else if (out.empty() && arg.rfind("--", 0) != 0) out = arg;
@@ -42,7 +49,7 @@ bool ParseArguments(int argc, char** argv, std::string& out, vemto::testing::Son
     shape.bodySteps = int(body / kStepSeconds);
     shape.totalSteps = int(minutes * 60 / kStepSeconds);
     return !out.empty() && shape.introSteps >= 0 && shape.bodySteps > 0 && shape.totalSteps > 0 &&
-           (shape.version == '1' || shape.version == '3');
+           (shape.version == '1' || shape.version == '3') && (shape.tickMs == 1 || shape.tickMs == 10);
 }
 
 }  // namespace
@@ -53,7 +60,7 @@ int main(int argc, char** argv) {
     Kind kind = Kind::S98;
     if (!ParseArguments(argc, argv, out, shape, kind)) {
         std::cerr << "usage: make_song OUT.s98 [--intro SEC] [--body SEC] [--minutes M] [--seed N] [--version 1|3] "
-                     "[--dense] [--vgm|--vgz]\n";
+                     "[--dense] [--tick-ms 1|10] [--looping] [--vgm|--vgz]\n";
         return 2;
     }
     std::vector<uint8_t> bytes = vemto::testing::MakeSong(shape);
@@ -66,6 +73,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << out << ": " << bytes.size() << " bytes; body of " << shape.bodySteps * kStepSeconds
-              << " s repeats from " << shape.introSteps * kStepSeconds << " s\n";
+              << (shape.looping ? " s loops from " : " s repeats from ") << shape.introSteps * kStepSeconds << " s\n";
     return 0;
 }
