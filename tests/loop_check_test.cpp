@@ -282,8 +282,23 @@ Recording RewrittenBeforeHeard(uint32_t tickMs) {
     });
 }
 
-// The loop at the body's second step: the writes of its first moment are never played again.
-Recording MomentDropped(uint32_t tickMs) { return Played(tickMs, 1, 0, 1); }
+// The loop at the body's second step of a body that ends keyed off: the
+// notes its first moment strikes ring into the first pass, and after the jump
+// that moment is never played again.
+Recording MomentDropped(uint32_t tickMs) {
+    return PlayedChanged(
+        tickMs,
+        [](Section& body) {
+            for (const uint8_t channel : {0, 1, 2, 4, 5, 6}) Append(body.back(), {{0, 0x28, channel}});
+        },
+        1);
+}
+
+// The loop at the body's second step of a body whose last notes ring on: a
+// file of one pass cannot tell the moment dropped from an intro whose last
+// notes ring into the loop start, as every loop of a song held over its seam
+// does, so the notes that ring on both sides are no finding.
+Recording MomentDroppedUnderHeldNotes(uint32_t tickMs) { return Played(tickMs, 1, 0, 1); }
 
 // The loop after the first note of the body's first moment (its five writes
 // of three bytes): FM1 goes on with the body's last note after the jump.
@@ -313,6 +328,7 @@ const LoopCase kLoopCases[] = {
     {"a body of three passes", [](uint32_t t) { return Played(t, 3); }, OutcomeKind::LoopWrong,
      {FindingKind::WholePasses}, 3},
     {"a moment dropped at the seam", MomentDropped, OutcomeKind::LoopWrong, {FindingKind::SeamSoundsOtherwise}},
+    {"a moment dropped under notes that ring on", MomentDroppedUnderHeldNotes, OutcomeKind::LoopRight, {}},
     {"a note of a moment dropped at the seam", NoteOfMomentDropped, OutcomeKind::LoopWrong,
      {FindingKind::SeamSoundsOtherwise}, 0, 0, kSeamPitch},
     {"writes of a moment repeated in the same instant", WritesRepeatedAtOnce, OutcomeKind::LoopRight, {}},
@@ -412,9 +428,6 @@ TEST(LoopCheck, MomentRepeatedAtTheSeam) {
 // body's last notes until the body strikes them again, as every later pass of
 // the recording does, but the first pass played the intro's.
 TEST(LoopCheck, TheAutomaticModesLoopOfASongWithAnIntroIsRight) {
-    GTEST_SKIP() << "the seam is compared with the first pass, which follows the intro: a file of one pass cannot "
-                    "tell what the intro left sounding from a note the cut holds, so the automatic mode's loop of "
-                    "such a song is judged seam_sounds_otherwise";
     TempDir dir;
     testing::SongShape shape;
     shape.introSteps = 20;

@@ -24,6 +24,9 @@ constexpr uint8_t kVgmEnd = 0x66;
 // needs a whole body heard again, and a loop that starts late or holds two
 // passes shows it within three.
 constexpr uint32_t kPassesLaidOut = 3;
+// How long before the loop start a note set sounding there counts as the
+// seam's own: a driver's tick or a few, not a note the intro held.
+constexpr uint32_t kDroppedNoteReachMs = 100;
 
 // The stream of the file as written: where its commands start, the time
 // before the loop offset and the end marker.
@@ -31,6 +34,7 @@ struct StreamFacts {
     uint32_t loop = 0;            // the loop offset as an absolute offset
     bool loopStartsCommand = false;
     uint32_t loopUnits = 0;       // units before the command at the loop offset
+    uint32_t lastWriteUnits = 0;  // units before the last write before the loop offset
     uint32_t end = 0;             // the end marker (or where whole commands end)
     uint32_t endUnits = 0;        // units of the whole stream
     bool endMarker = false;
@@ -53,11 +57,14 @@ struct FactsWalk {
         facts.end = uint32_t(at);
         facts.endMarker = true;
     }
-    void OnWrite(size_t, uint8_t, uint8_t, uint8_t) {}
+    void Wrote(size_t at) {
+        if (at < facts.loop) facts.lastWriteUnits = units;
+    }
+    void OnWrite(size_t at, uint8_t, uint8_t, uint8_t) { Wrote(at); }
     void OnTicks(uint32_t n) { units += n; }
     void OnUnknown(uint8_t command) { unknown.Report(command); }
-    void OnChipWrite(size_t, uint8_t, Chip, uint8_t, uint8_t, uint8_t) {}
-    void OnCommand(size_t, std::span<const uint8_t>) {}
+    void OnChipWrite(size_t at, uint8_t, Chip, uint8_t, uint8_t, uint8_t) { Wrote(at); }
+    void OnCommand(size_t at, std::span<const uint8_t>) { Wrote(at); }
     void OnWait(uint32_t n) { units += n; }
 };
 
@@ -173,6 +180,7 @@ struct FoundPoints {
 struct ChannelChange {
     uint64_t units;  // from the start of the stream, unwrapped
     ChannelSound sound;
+    bool attack;     // a note struck
 };
 
 // Keeps every change a walk hears, by channel.
@@ -195,7 +203,10 @@ public:
     void Heard(const HeardChange& change) override {
         if (change.ticks < last_) high_ += uint64_t(1) << 32;  // the count wrapped
         last_ = change.ticks;
-        changes_[Key{change.instance, change.chip, change.channel}].push_back({high_ | change.ticks, change.sound});
+        std::vector<ChannelChange>& channel = changes_[Key{change.instance, change.chip, change.channel}];
+        // A note is struck where the model says so, or where a silent channel starts to sound.
+        const bool wasSounding = !channel.empty() && channel.back().sound.sounding;
+        channel.push_back({high_ | change.ticks, change.sound, change.attack || (change.sound.sounding && !wasSounding)});
     }
     void Written(uint8_t, uint8_t, Chip, uint32_t) override {}
     void Ended(uint32_t) override {}
@@ -224,11 +235,34 @@ uint8_t AspectsOf(const ChannelSound& a, const ChannelSound& b) {
     return aspects;
 }
 
+// Whether the channel struck a note from `from` through `to`.
+bool StruckWithin(const std::vector<ChannelChange>& changes, uint64_t from, uint64_t to) {
+    auto at = std::lower_bound(changes.begin(), changes.end(), from,
+                               [](const ChannelChange& c, uint64_t u) { return c.units < u; });
+    for (; at != changes.end() && at->units <= to; ++at) {
+        if (at->attack) return true;
+    }
+    return false;
+}
+
+// Whether the channel's sound changed from `from` through `to`.
+bool ChangedWithin(const std::vector<ChannelChange>& changes, uint64_t from, uint64_t to) {
+    auto at = std::lower_bound(changes.begin(), changes.end(), from,
+                               [](const ChannelChange& c, uint64_t u) { return c.units < u; });
+    return at != changes.end() && at->units <= to;
+}
+
 // Compares what a channel plays over one body from the loop start (the first
-// time) and from the jump; a difference shorter than `tolerance` units (the
-// moments of a seam stamped a little apart) is none.
+// time) and from the jump. A difference counts where a note struck in the body
+// (at its first moment, or since) sounds otherwise, or where the jump leaves a
+// key down that the first pass did not have; a note that only rings on from
+// before, on both sides, is what every loop point of the song holds over, and
+// the music's own next note ends it; a note set sounding just before the loop
+// start (in the moment before it, or within kDroppedNoteReachMs) that the jump
+// silences is one the seam drops. A difference shorter than `tolerance`
+// units (the moments of a seam stamped a little apart) is none.
 std::optional<SeamChannel> CompareChannel(const std::vector<ChannelChange>& changes, uint64_t loopUnits,
-                                          uint64_t jumpUnits, uint64_t body, uint64_t tolerance) {
+                                          uint64_t jumpUnits, uint64_t body, uint64_t tolerance, uint64_t reach) {
     std::vector<uint64_t> steps{0};
     for (const ChannelChange& change : changes) {
         if (change.units > loopUnits && change.units < loopUnits + body) steps.push_back(change.units - loopUnits);
@@ -237,12 +271,22 @@ std::optional<SeamChannel> CompareChannel(const std::vector<ChannelChange>& chan
     std::sort(steps.begin(), steps.end());
     steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
     steps.push_back(body);
+    // The seam's first moment may begin a little before either point.
+    const uint64_t lead = std::min({tolerance, loopUnits, jumpUnits});
     std::optional<SeamChannel> differs;
     uint64_t differing = 0;
     for (size_t i = 0; i + 1 < steps.size(); ++i) {
         const ChannelSound first = SoundAt(changes, loopUnits + steps[i]);
         const ChannelSound again = SoundAt(changes, jumpUnits + steps[i]);
         if (first == again) continue;
+        // A note struck at the seam or since, on either side (one struck just
+        // before the loop start rings into the first pass as the seam's own).
+        const bool struck = StruckWithin(changes, loopUnits - lead, loopUnits + steps[i]) ||
+                            StruckWithin(changes, jumpUnits - lead, jumpUnits + steps[i]);
+        const bool noteDropped = first.sounding && !again.sounding &&
+                                 ChangedWithin(changes, loopUnits - std::min(reach, loopUnits), loopUnits + steps[i]);
+        const bool keyHeldOver = again.sounding && !first.sounding;
+        if (!struck && !keyHeldOver && !noteDropped) continue;
         differing += steps[i + 1] - steps[i];
         if (!differs) {
             differs.emplace();
@@ -265,10 +309,13 @@ std::vector<SeamChannel> SeamChannels(const LogSource& laid, const StreamFacts& 
     laid.Hear(recorder, facts.end + body);
     const uint64_t bodyUnits = facts.endUnits - facts.loopUnits;
     const uint64_t tolerance = clock.TicksWithin(kMomentSpanMs);
+    // Back to the moment just before the loop start, however long ago, or kDroppedNoteReachMs.
+    const uint64_t reach = std::max<uint64_t>(clock.TicksWithin(kDroppedNoteReachMs),
+                                              facts.loopUnits - facts.lastWriteUnits + tolerance);
     std::vector<SeamChannel> channels;
     for (const auto& [key, changes] : recorder.Changes()) {
         std::optional<SeamChannel> differs =
-            CompareChannel(changes, facts.loopUnits, facts.endUnits, bodyUnits, tolerance);
+            CompareChannel(changes, facts.loopUnits, facts.endUnits, bodyUnits, tolerance, reach);
         if (!differs) continue;
         differs->instance = key.instance;
         differs->chip = key.chip;
