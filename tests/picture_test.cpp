@@ -517,7 +517,7 @@ TEST(PictureLayout, NotesThatFollowAtOnceShowWhereEachStarts) {
          {{0, 1000, Note}, {1000, 2000, Note}, {2000, 2005, Note}, {2005, 2010, Note}, {2500, 4000, Note}}},
         {RowKind::Chip, 0, Chip::Opna, 0, u"OPNA", {{0, 0, Write}, {5, 5, Write}, {10, 10, Write}, {100, 100, Write}}}};
     // The close-up: 2 s either side of 2 s, also 10 ms a pixel.
-    picture.seam = PictureSeam{2000, 2000, 2000, 2000, {{0, {}, {{-500, 0, Note, true}, {0, 500, Note, false}}}}, 1, 1};
+    picture.seam = PictureSeam{2000, 2000, 2000, 2000, {{0, {}, {{-500, 0, Note, true}, {0, 500, Note, false}}, std::nullopt}}, 1, 1};
     const PictureDrawing drawing = DrawPicture(picture, PictureBox{468, 100, 0, 60});
     struct Drawn {
         int64_t ms;

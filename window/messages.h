@@ -93,7 +93,7 @@ namespace vemto {
     X(SeamLoudness, u"音量") \
     X(RightLoop, u"正しいループ:開始%1、終了%2")  /* times m:ss.mmm */ \
     X(FixWritten, u"正しいループで%1ファイルとして出力しました")  /* file-name part */ \
-    X(CheckBox, u"--check : ループ付きファイルのループを検査します") \
+    X(CheckBox, u"--check : ループ検査") \
     /* VGM and VGZ input of the automatic mode. */                                                         \
     X(NotVgm, u"vgmファイルではありません")                                                               \
     X(InflatedTooLarge, u"展開後のデータが大きすぎます")                                                  \
