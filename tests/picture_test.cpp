@@ -410,7 +410,8 @@ TEST(PictureCheck, TheChannelsThatSoundOtherwiseAreMarkedInTheSeamsCloseUp) {
 }
 
 // The marks drawn: a bar and the channel's label in the differing colour,
-// its finding's line as the tip; the verdict and findings above the picture.
+// its finding's line as the tip. Above the picture the verdict, and the seam's
+// channels in one line whose tip is every channel's finding.
 TEST(PictureCheck, TheVerdictAndFindingsStandAboveThePicture) {
     testing::LanguageGuard guard(Language::Japanese);
     const LogPicture picture = BuildLogPicture(LoopingLog(5400), PictureAnswerOfCheck(CheckedLoopingLog(LogFormat::S98)));
@@ -431,11 +432,14 @@ TEST(PictureCheck, TheVerdictAndFindingsStandAboveThePicture) {
     EXPECT_EQ(tips, (std::vector<std::u16string>{
                         u"つなぎ目のあとOPNA FM2の音程が1周目と違います(ループ開始から0.250〜0.450)",
                         u"つなぎ目のあとOPNA FM4のキーオンが1周目と違います(ループ開始から0.250〜0.450)"}));
-    ASSERT_GE(drawing.texts.size(), 4u);
+    ASSERT_GE(drawing.texts.size(), 3u);
     EXPECT_EQ(drawing.texts[0].text, u"ループが正しくありません");
-    EXPECT_EQ(drawing.texts[1].text, tips[0]);
-    EXPECT_EQ(drawing.texts[2].text, tips[1]);
-    EXPECT_EQ(drawing.texts[1].y, drawing.texts[0].y + kPictureTextHeight);
+    const DrawnText& channels = drawing.texts[1];
+    EXPECT_EQ(channels.text, u"つなぎ目のあと1周目と違うチャンネル:OPNA FM2, OPNA FM4, OPNA FM6");
+    EXPECT_EQ(channels.y, drawing.texts[0].y + kPictureTextHeight);
+    EXPECT_EQ(HoverTip(drawing, channels.x + 1, channels.y + 1),
+              tips[0] + u"\n" + tips[1] + u"\n" + u"つなぎ目のあとOPNA FM6の音量が1周目と違います(ループ開始から0.250〜0.450)");
+    EXPECT_EQ(drawing.texts[2].text.find(u"つなぎ目"), std::u16string::npos);  // no line a channel
     // A loop the check did not answer has no such marks.
     const PictureDrawing plain = DrawPicture(BuildLogPicture(LoopingLog(5400), LoopAnswer()), PictureBox{469, 0, 16, 64});
     EXPECT_TRUE(std::none_of(plain.rects.begin(), plain.rects.end(),

@@ -131,7 +131,8 @@ namespace vemto {
     X(PictureAgrees, u"一致") \
     X(PictureDiffers, u"相違") \
     X(PictureEarlierPass, u"1周前") \
-    X(PictureLaterPass, u"つなぎ目")
+    X(PictureLaterPass, u"つなぎ目") \
+    X(PictureSeamChannels, u"つなぎ目のあと1周目と違うチャンネル:%1")  /* channel labels */
 
 enum class Message {
 #define VEMTO_MESSAGE_NAME(name, text) name,

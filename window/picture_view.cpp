@@ -93,13 +93,33 @@ struct WhyLine {
     std::u16string tip;
 };
 
-// The check's verdict, then its findings and the right loop; each line whole,
-// its tip too, for a line wider than the picture.
+// A seam that sounds otherwise in one line, short enough for the window: the
+// channels' labels; its tip is the finding's line of each.
+WhyLine SeamChannelsShown(const CheckFinding& finding) {
+    std::u16string labels, tip;
+    for (const SeamChannel& channel : finding.channels) {
+        if (!labels.empty()) labels += u", ";
+        labels += ChannelLabel(channel.chip, channel.channel);
+        if (!tip.empty()) tip += u"\n";
+        tip += SeamChannelLine(channel);
+    }
+    return {Say(picture_texts::kSeamChannels, {labels}), tip};
+}
+
+// The check's verdict, then a line a finding and the right loop's; each
+// line's tip is the line whole, for a line wider than the picture.
 std::vector<WhyLine> CheckShown(const PictureCheck& check) {
     JobOutcome verdict;
     verdict.kind = check.verdict;
     std::vector<WhyLine> lines = {{ResultText(verdict), ResultText(verdict)}};
-    for (std::u16string& line : FindingLines(check.findings, check.right)) lines.push_back({line, line});
+    for (const CheckFinding& finding : check.findings) {
+        if (finding.kind == FindingKind::SeamSoundsOtherwise) {
+            lines.push_back(SeamChannelsShown(finding));
+            continue;
+        }
+        for (std::u16string& line : FindingLines({finding}, std::nullopt)) lines.push_back({line, line});
+    }
+    for (std::u16string& line : FindingLines({}, check.right)) lines.push_back({line, line});
     return lines;
 }
 
