@@ -106,7 +106,10 @@ TVEMTO_MAIN::TVEMTO_MAIN(QWidget* parent, QString settingsFile) : QWidget(parent
     E_c = Panel->findChild<QLineEdit*>(QStringLiteral("E_c"));
     C_a = Panel->findChild<QCheckBox*>(QStringLiteral("C_a"));
     C_v = Panel->findChild<QCheckBox*>(QStringLiteral("C_v"));
-    connect(C_a, &QCheckBox::toggled, this, &TVEMTO_MAIN::UpdateEnabledControls);
+    C_k = Panel->findChild<QCheckBox*>(QStringLiteral("C_k"));
+    for (QCheckBox* mode : {C_a, C_k}) {
+        connect(mode, &QCheckBox::toggled, this, [this, mode](bool ticked) { OnModeToggled(mode, ticked); });
+    }
 
     // Tab order: the list, then the panel's controls in their tab order.
     std::array<QWidget*, vemto::form::kPanelControls.size()> byTab{};
@@ -136,9 +139,18 @@ QWidget* TVEMTO_MAIN::PanelControl(std::string_view name) const {
 }
 
 void TVEMTO_MAIN::UpdateEnabledControls() {
+    const vemto::ModeTicks modes{C_a->isChecked(), C_k->isChecked()};
     for (const auto& control : vemto::form::kPanelControls) {
-        PanelControl(control.name)->setEnabled(vemto::IsControlEnabled(control.name, C_a->isChecked()));
+        PanelControl(control.name)->setEnabled(vemto::IsControlEnabled(control.name, modes));
     }
+}
+
+void TVEMTO_MAIN::OnModeToggled(QCheckBox* box, bool ticked) {
+    const std::string name = box->objectName().toStdString();
+    if (const auto other = vemto::BoxUntickedBy(name); ticked && other) {
+        if (auto* unticked = qobject_cast<QCheckBox*>(PanelControl(*other))) unticked->setChecked(false);
+    }
+    UpdateEnabledControls();
 }
 
 // A missing, unreadable or malformed file reads as no values: the form's own state.
@@ -193,7 +205,7 @@ bool TVEMTO_MAIN::IsTicked(vemto::OptionBox box) const {
         case vemto::OptionBox::Log: return C_o->isChecked();
         case vemto::OptionBox::Auto: return C_a->isChecked();
         case vemto::OptionBox::Rate: return C_v->isChecked();
-        case vemto::OptionBox::Check: return false;
+        case vemto::OptionBox::Check: return C_k->isChecked();
         case vemto::OptionBox::Split: return false;
     }
     return false;

@@ -57,6 +57,7 @@ public:
     QLineEdit* E_c = nullptr;
     QCheckBox* C_a = nullptr;
     QCheckBox* C_v = nullptr;
+    QCheckBox* C_k = nullptr;
     PicturePanel* PICTURE = nullptr;
 
 protected:
@@ -70,6 +71,8 @@ protected:
 private:
     QWidget* PanelControl(std::string_view name) const;
     void UpdateEnabledControls();
+    // C_a or C_k ticked or unticked: the other mode box is unticked, the panel greyed to match.
+    void OnModeToggled(QCheckBox* box, bool ticked);
     void RestoreSettings();
     void SaveSettings() const;
 

@@ -13,6 +13,8 @@
 #include "tests/support/picture_log.h"
 #include "tests/support/test_support.h"
 #include "tests/support/vgm_from_s98.h"
+#include "window/check_words.h"
+#include "window/picture_answer.h"
 #include "window/picture_svg.h"
 #include "window/picture_view.h"
 
@@ -360,6 +362,90 @@ TEST(PictureSeam, AnExtraNoteAtTheCutIsTheOneThatDiffers) {
     EXPECT_EQ(differing, std::vector<int32_t>{120});
 }
 
+// ---- The check of a file's own loop --------------------------------------------------
+
+// A checked file whose loop is LoopingLog's own (1 s to the cut at 3 s): the
+// check found FM2 and FM4 sounding otherwise after the jump, and FM6, which
+// the log never plays. The log's FM4 note at 5.4 s lies outside the close-up.
+LoopCheckOutcome CheckedLoopingLog(LogFormat format) {
+    LoopCheckOutcome checked;
+    checked.kind = OutcomeKind::LoopWrong;
+    checked.format = format;
+    checked.loopStart = FilePoint{100, 1.0, 0};
+    checked.loopEnd = FilePoint{300, 3.0, 0};
+    CheckFinding seam;
+    seam.kind = FindingKind::SeamSoundsOtherwise;
+    const std::pair<uint8_t, uint8_t> differing[] = {{1, kSeamPitch}, {3, kSeamKeyed}, {5, kSeamLoudness}};
+    for (const auto& [channel, aspects] : differing) {
+        SeamChannel differs;
+        differs.chip = Chip::Opna;
+        differs.channel = channel;
+        differs.aspects = aspects;
+        differs.fromSeconds = 0.25;
+        differs.untilSeconds = 0.45;
+        seam.channels.push_back(differs);
+    }
+    checked.findings.push_back(seam);
+    return checked;
+}
+
+// The rows of the channels the check names are marked in the seam's close-up,
+// in S98 and VGM alike (whose chips the rows number otherwise), a row with no
+// mark near the seam included; a channel with no row is passed over.
+TEST(PictureCheck, TheChannelsThatSoundOtherwiseAreMarkedInTheSeamsCloseUp) {
+    const std::vector<uint8_t> s98 = LoopingLog(5400);
+    const std::pair<LogFormat, std::vector<uint8_t>> logs[] = {{LogFormat::S98, s98},
+                                                               {LogFormat::Vgm, testing::VgmFromS98(s98)}};
+    for (const auto& [format, bytes] : logs) {
+        SCOPED_TRACE(format == LogFormat::Vgm ? "VGM" : "S98");
+        const LogPicture picture = BuildLogPicture(bytes, PictureAnswerOfCheck(CheckedLoopingLog(format)));
+        ASSERT_TRUE(picture.seam);
+        std::vector<std::u16string> checked, unchecked;
+        for (const SeamRow& row : picture.seam->rows) {
+            (row.checked ? checked : unchecked).push_back(picture.rows[row.row].name);
+        }
+        EXPECT_EQ(checked, (std::vector<std::u16string>{u"OPNA FM2", u"OPNA FM4"}));
+        EXPECT_FALSE(unchecked.empty());
+    }
+}
+
+// The marks drawn: a bar and the channel's label in the differing colour,
+// its finding's line as the tip. Above the picture the verdict, and the seam's
+// channels in one line whose tip is every channel's finding.
+TEST(PictureCheck, TheVerdictAndFindingsStandAboveThePicture) {
+    testing::LanguageGuard guard(Language::Japanese);
+    const LogPicture picture = BuildLogPicture(LoopingLog(5400), PictureAnswerOfCheck(CheckedLoopingLog(LogFormat::S98)));
+    const PictureDrawing drawing = DrawPicture(picture, PictureBox{469, 0, 16, 64});
+    std::vector<std::u16string> tips;
+    for (const DrawnRect& rect : drawing.rects) {
+        if (rect.role != PieceRole::SeamChannel) continue;
+        EXPECT_EQ(rect.colour, PictureColour::Differ);
+        const auto tip = HoverTip(drawing, rect.x + 1, rect.y + rect.height / 2);
+        ASSERT_TRUE(tip);
+        tips.push_back(*tip);
+        const bool labelled = std::any_of(drawing.texts.begin(), drawing.texts.end(), [&](const DrawnText& text) {
+            return text.colour == PictureColour::Differ && text.y >= rect.y && text.y < rect.y + rect.height &&
+                   tip->find(text.text) != std::u16string::npos;
+        });
+        EXPECT_TRUE(labelled) << ToUtf8(*tip);
+    }
+    EXPECT_EQ(tips, (std::vector<std::u16string>{
+                        u"つなぎ目のあとOPNA FM2の音程が1周目と違います(ループ開始から0.250〜0.450)",
+                        u"つなぎ目のあとOPNA FM4のキーオンが1周目と違います(ループ開始から0.250〜0.450)"}));
+    ASSERT_GE(drawing.texts.size(), 3u);
+    EXPECT_EQ(drawing.texts[0].text, u"ループが正しくありません");
+    const DrawnText& channels = drawing.texts[1];
+    EXPECT_EQ(channels.text, u"つなぎ目のあと1周目と違うチャンネル:OPNA FM2, OPNA FM4, OPNA FM6");
+    EXPECT_EQ(channels.y, drawing.texts[0].y + kPictureTextHeight);
+    EXPECT_EQ(HoverTip(drawing, channels.x + 1, channels.y + 1),
+              tips[0] + u"\n" + tips[1] + u"\n" + u"つなぎ目のあとOPNA FM6の音量が1周目と違います(ループ開始から0.250〜0.450)");
+    EXPECT_EQ(drawing.texts[2].text.find(u"つなぎ目"), std::u16string::npos);  // no line a channel
+    // A loop the check did not answer has no such marks.
+    const PictureDrawing plain = DrawPicture(BuildLogPicture(LoopingLog(5400), LoopAnswer()), PictureBox{469, 0, 16, 64});
+    EXPECT_TRUE(std::none_of(plain.rects.begin(), plain.rects.end(),
+                             [](const DrawnRect& rect) { return rect.role == PieceRole::SeamChannel; }));
+}
+
 // ---- The layout -----------------------------------------------------------------------
 
 // Marks and moments lie at their times on the axis; pointing at them shows
@@ -435,7 +521,7 @@ TEST(PictureLayout, NotesThatFollowAtOnceShowWhereEachStarts) {
          {{0, 1000, Note}, {1000, 2000, Note}, {2000, 2005, Note}, {2005, 2010, Note}, {2500, 4000, Note}}},
         {RowKind::Chip, 0, Chip::Opna, 0, u"OPNA", {{0, 0, Write}, {5, 5, Write}, {10, 10, Write}, {100, 100, Write}}}};
     // The close-up: 2 s either side of 2 s, also 10 ms a pixel.
-    picture.seam = PictureSeam{2000, 2000, 2000, 2000, {{0, {}, {{-500, 0, Note, true}, {0, 500, Note, false}}}}, 1, 1};
+    picture.seam = PictureSeam{2000, 2000, 2000, 2000, {{0, {}, {{-500, 0, Note, true}, {0, 500, Note, false}}, std::nullopt}}, 1, 1};
     const PictureDrawing drawing = DrawPicture(picture, PictureBox{468, 100, 0, 60});
     struct Drawn {
         int64_t ms;

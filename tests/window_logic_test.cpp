@@ -12,6 +12,7 @@
 #include "tests/support/loop_log.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/test_support.h"
+#include "window/form_layout.h"
 #include "window/main_window_logic.h"
 
 namespace vemto {
@@ -313,15 +314,33 @@ TEST(OnDropFiles, OnlyTheAutomaticModesBoxCountsAsTickedWhenAloneInItsMode) {
     EXPECT_EQ(window.lines, (std::vector<std::string>{"a.s98", "-> ファイルが開けませんでした:a.s98"}));
 }
 
-TEST(IsControlEnabled, TheAutomaticModeGreysTheOrdinarySearchsControls) {
-    for (const char* name : {"C_s", "C_l", "E_s", "E_l", "C_c", "E_c", "C_v"}) {
-        EXPECT_TRUE(IsControlEnabled(name, false)) << name;
-        EXPECT_FALSE(IsControlEnabled(name, true)) << name;
+// Either mode greys the ordinary search's controls; the mode boxes stay, so
+// that one mode can be left for the other; only the automatic mode keeps C_o.
+TEST(IsControlEnabled, EitherModeGreysTheOrdinarySearchsControls) {
+    struct Case {
+        const char* mode;
+        ModeTicks ticks;
+        std::string enabled;  // C_s C_l E_s E_l C_c C_o E_c C_a C_v C_k
+    };
+    const Case cases[] = {
+        {"the ordinary search", {false, false}, "1 1 1 1 1 1 1 1 1 1"},
+        {"the automatic mode", {true, false}, "0 0 0 0 0 1 0 1 0 1"},
+        {"the check", {false, true}, "0 0 0 0 0 0 0 1 0 1"},
+    };
+    for (const Case& c : cases) {
+        std::string enabled;
+        for (const form::PanelControl& control : form::kPanelControls) {
+            if (!enabled.empty()) enabled.push_back(' ');
+            enabled.push_back(IsControlEnabled(control.name, c.ticks) ? '1' : '0');
+        }
+        EXPECT_EQ(enabled, c.enabled) << c.mode;
     }
-    for (const char* name : {"C_a", "C_o"}) {
-        EXPECT_TRUE(IsControlEnabled(name, false)) << name;
-        EXPECT_TRUE(IsControlEnabled(name, true)) << name;
-    }
+}
+
+TEST(BoxUntickedBy, TheAutomaticModeAndTheCheckExcludeEachOther) {
+    EXPECT_EQ(BoxUntickedBy("C_a"), std::optional<std::string_view>("C_k"));
+    EXPECT_EQ(BoxUntickedBy("C_k"), std::optional<std::string_view>("C_a"));
+    for (const char* name : {"C_s", "C_l", "E_s", "C_o", "C_v", "C_x"}) EXPECT_FALSE(BoxUntickedBy(name)) << name;
 }
 
 TEST(IsLogFileName, LogsButNotVemtosOwnOutputs) {
@@ -448,24 +467,27 @@ TEST(RestoreFormState, GoodMissingMalformedAndOutOfRangeValues) {
     struct Case {
         const char* what;
         std::map<std::string, std::u16string> saved;
-        std::string expected;  // C_s C_l E_s E_l C_c C_o E_c C_a C_v
+        std::string expected;  // C_s C_l E_s E_l C_c C_o E_c C_a C_v C_k
     };
     const std::u16string longest(kMaxSavedFieldLength, u'7');
     const Case cases[] = {
-        {"nothing saved", {}, "1 0 [0] [1] 0 0 [0] 0 0"},
+        {"nothing saved", {}, "1 0 [0] [1] 0 0 [0] 0 0 0"},
         {"every control saved",
          {{"C_s", u"0"}, {"C_l", u"1"}, {"E_s", u"95"}, {"E_l", u"-3"}, {"C_c", u"1"}, {"C_o", u"1"},
-          {"E_c", u"abc"}, {"C_a", u"1"}, {"C_v", u"1"}},
-         "0 1 [95] [-3] 1 1 [abc] 1 1"},
-        {"an empty field is a field's text", {{"E_s", u""}}, "1 0 [] [1] 0 0 [0] 0 0"},
-        {"Japanese text survives", {{"E_c", u"１チャンネル"}}, "1 0 [0] [1] 0 0 [１チャンネル] 0 0"},
-        {"a box neither 1 nor 0", {{"C_s", u"true"}, {"C_a", u"2"}, {"C_v", u""}, {"C_o", u" 1"}},
-         "1 0 [0] [1] 0 0 [0] 0 0"},
-        {"the longest field text", {{"E_l", longest}}, "1 0 [0] [" + ToUtf8(longest) + "] 0 0 [0] 0 0"},
-        {"a field text too long", {{"E_l", longest + u"7"}}, "1 0 [0] [1] 0 0 [0] 0 0"},
+          {"E_c", u"abc"}, {"C_a", u"1"}, {"C_v", u"1"}, {"C_k", u"0"}},
+         "0 1 [95] [-3] 1 1 [abc] 1 1 0"},
+        {"the check saved ticked", {{"C_k", u"1"}}, "1 0 [0] [1] 0 0 [0] 0 0 1"},
+        {"both modes saved ticked: the automatic mode stays", {{"C_a", u"1"}, {"C_k", u"1"}},
+         "1 0 [0] [1] 0 0 [0] 1 0 0"},
+        {"an empty field is a field's text", {{"E_s", u""}}, "1 0 [] [1] 0 0 [0] 0 0 0"},
+        {"Japanese text survives", {{"E_c", u"１チャンネル"}}, "1 0 [0] [1] 0 0 [１チャンネル] 0 0 0"},
+        {"a box neither 1 nor 0", {{"C_s", u"true"}, {"C_a", u"2"}, {"C_v", u""}, {"C_o", u" 1"}, {"C_k", u"yes"}},
+         "1 0 [0] [1] 0 0 [0] 0 0 0"},
+        {"the longest field text", {{"E_l", longest}}, "1 0 [0] [" + ToUtf8(longest) + "] 0 0 [0] 0 0 0"},
+        {"a field text too long", {{"E_l", longest + u"7"}}, "1 0 [0] [1] 0 0 [0] 0 0 0"},
         {"control characters", {{"E_s", u"1\n2"}, {"E_c", std::u16string(1, u'\0')}, {"E_l", u"\x7f"}},
-         "1 0 [0] [1] 0 0 [0] 0 0"},
-        {"unknown keys are ignored", {{"C_x", u"1"}, {"form/C_s", u"0"}}, "1 0 [0] [1] 0 0 [0] 0 0"},
+         "1 0 [0] [1] 0 0 [0] 0 0 0"},
+        {"unknown keys are ignored", {{"C_x", u"1"}, {"form/C_s", u"0"}}, "1 0 [0] [1] 0 0 [0] 0 0 0"},
     };
     for (const Case& c : cases) {
         const auto lookup = [&](std::string_view key) -> std::optional<std::u16string> {
@@ -489,11 +511,13 @@ TEST(RestoreFormState, GoodMissingMalformedAndOutOfRangeValues) {
 TEST(SavedFormValues, WhatIsSavedIsRestored) {
     std::vector<ControlState> state = RestoreFormState([](std::string_view) { return std::nullopt; });
     for (ControlState& control : state) {
-        control.checked = !control.checked;
+        // Every box turned over but C_a, which C_k excludes.
+        control.checked = control.name != "C_a" && !control.checked;
         if (control.name[0] == 'E') control.text = u"-12";
     }
     const auto values = SavedFormValues(state);
-    ASSERT_EQ(values.size(), 9u);
+    ASSERT_EQ(values.size(), 10u);
+    EXPECT_EQ(values[9], (std::pair<std::string, std::u16string>{"C_k", u"1"}));
     EXPECT_EQ(values[0], (std::pair<std::string, std::u16string>{"C_s", u"0"}));
     EXPECT_EQ(values[2], (std::pair<std::string, std::u16string>{"E_s", u"-12"}));
     const auto restored = RestoreFormState([&](std::string_view key) -> std::optional<std::u16string> {

@@ -24,6 +24,8 @@ start_xvfb || { echo "screenshot: Xvfb cannot start" >&2; exit 1; }
 if [ -n "$wine" ]; then
   if [ "${VEMTO_WINE_BITS:-}" != 64 ] && wine_runs_32_bit; then use_wine 32; else use_wine 64; fi
   [ -x "$WINE_BUILD/picture_window.exe" ] || { echo "screenshot: no $WINE_BUILD/picture_window.exe" >&2; exit 1; }
+  # Wine's UI language follows the locale, English under C: the Japanese window is asked for.
+  export VEMTO_LANG=${VEMTO_LANG:-ja}
   start_wine x11
 fi
 

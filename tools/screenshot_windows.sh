@@ -10,6 +10,8 @@ cd "$(dirname "$0")/.."
 out=${1:-docs/vemto-window-wine.png}
 source tools/xvfb_session.sh
 source tools/wine_session.sh
+# Wine's UI language follows the locale, English under C: the Japanese window is asked for.
+export VEMTO_LANG=${VEMTO_LANG:-ja}
 trap 'stop_wine; stop_session' EXIT
 if wine_runs_32_bit; then use_wine 32; else use_wine 64; fi
 [ -x "$WINE_BUILD/vemto_gui.exe" ] || { echo "screenshot: no $WINE_BUILD/vemto_gui.exe; run tools/test_windows.sh first" >&2; exit 1; }

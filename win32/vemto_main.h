@@ -61,6 +61,7 @@ public:
     HWND E_c = nullptr;
     HWND C_a = nullptr;
     HWND C_v = nullptr;
+    HWND C_k = nullptr;
     std::unique_ptr<PicturePanel> PICTURE;
 
 private:
@@ -68,6 +69,8 @@ private:
     void Layout();
     HWND PanelControl(std::string_view name) const;
     void UpdateEnabledControls();
+    // C_a or C_k was clicked: ticked, it unticks the other mode box; the panel is greyed to match.
+    void OnModeClicked(HWND box);
     void RestoreSettings();
     void SaveSettings() const;
 

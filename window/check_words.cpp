@@ -64,9 +64,15 @@ std::u16string ChannelLabel(Chip chip, uint8_t channel) {
     return label;
 }
 
-std::vector<std::u16string> CheckLines(const LoopCheckOutcome& checked) {
+std::u16string SeamChannelLine(const SeamChannel& channel) {
+    return Say(Message::SeamChannel, {ChannelLabel(channel.chip, channel.channel), AspectsText(channel.aspects),
+                                      SecondsText(MsOf(channel.fromSeconds)), SecondsText(MsOf(channel.untilSeconds))});
+}
+
+std::vector<std::u16string> FindingLines(const std::vector<CheckFinding>& findings,
+                                         const std::optional<RightLoop>& right) {
     std::vector<std::u16string> lines;
-    for (const CheckFinding& finding : checked.findings) {
+    for (const CheckFinding& finding : findings) {
         switch (finding.kind) {
             case FindingKind::LoopPointBroken: lines.push_back(BrokenLine(finding)); break;
             case FindingKind::StartsLate:
@@ -78,19 +84,18 @@ std::vector<std::u16string> CheckLines(const LoopCheckOutcome& checked) {
                                     {DecimalText(finding.passes), ClockText(MsOf(finding.bodySeconds))}));
                 break;
             case FindingKind::SeamSoundsOtherwise:
-                for (const SeamChannel& channel : finding.channels) {
-                    lines.push_back(Say(Message::SeamChannel, {ChannelLabel(channel.chip, channel.channel),
-                                                               AspectsText(channel.aspects),
-                                                               SecondsText(MsOf(channel.fromSeconds)),
-                                                               SecondsText(MsOf(channel.untilSeconds))}));
-                }
+                for (const SeamChannel& channel : finding.channels) lines.push_back(SeamChannelLine(channel));
                 break;
         }
     }
-    if (checked.right) {
-        lines.push_back(Say(Message::RightLoop, {ClockText(MsOf(checked.right->start.seconds)),
-                                                 ClockText(MsOf(checked.right->end.seconds))}));
+    if (right) {
+        lines.push_back(Say(Message::RightLoop, {ClockText(MsOf(right->start.seconds)), ClockText(MsOf(right->end.seconds))}));
     }
+    return lines;
+}
+
+std::vector<std::u16string> CheckLines(const LoopCheckOutcome& checked) {
+    std::vector<std::u16string> lines = FindingLines(checked.findings, checked.right);
     if (checked.fixed == Written::Yes) lines.push_back(Say(Message::FixWritten, {FileNamePart(checked.file)}));
     if (checked.fixed == Written::No) lines.push_back(Say(Message::CannotWrite, {FileNamePart(checked.file)}));
     if (checked.fixed == Written::FailedCheck) {

@@ -3,6 +3,7 @@
 // the right loop and the file --fix wrote, in the current language, and the
 // stable codes scripts read.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,13 @@ std::vector<std::u16string> CheckLines(const LoopCheckOutcome& checked);
 
 // The lines after a split log's result: one a song, one a sound left out.
 std::vector<std::u16string> SplitLines(const SplitOutcome& split);
+
+// The findings' lines and the right loop's: CheckLines without the file written.
+std::vector<std::u16string> FindingLines(const std::vector<CheckFinding>& findings,
+                                         const std::optional<RightLoop>& right);
+
+// The line of one channel of a seam that sounds otherwise.
+std::u16string SeamChannelLine(const SeamChannel& channel);
 
 // "OPNA FM1", "PSG A": a channel by its chip and the model's name for it.
 std::u16string ChannelLabel(Chip chip, uint8_t channel);

@@ -36,8 +36,9 @@ struct PanelControl {
     std::optional<Message> caption;   // check boxes: the caption, in the user's language
 };
 
-// In the order the form declares them.
-inline constexpr std::array<PanelControl, 9> kPanelControls = {{
+// In the order the form declares them. C_k, the check of files that loop,
+// came last: it takes the free room right of C_v, under E_c.
+inline constexpr std::array<PanelControl, 10> kPanelControls = {{
     {"C_s", ControlKind::CheckBox, 8, 8, 361, 17, 0, true, {}, Message::StartBox},
     {"C_l", ControlKind::CheckBox, 8, 24, 361, 17, 1, false, {}, Message::LengthBox},
     {"E_s", ControlKind::Edit, 376, 7, 33, 21, 2, false, u"0", {}},
@@ -47,6 +48,7 @@ inline constexpr std::array<PanelControl, 9> kPanelControls = {{
     {"E_c", ControlKind::Edit, 376, 41, 33, 21, 6, false, u"0", {}},
     {"C_a", ControlKind::CheckBox, 8, 72, 329, 17, 7, false, {}, Message::AutoBox},
     {"C_v", ControlKind::CheckBox, 8, 88, 313, 17, 8, false, {}, Message::RateBox},
+    {"C_k", ControlKind::CheckBox, 324, 88, 143, 17, 9, false, {}, Message::CheckBox},
 }};
 
 // The panel control named `name`, or null.

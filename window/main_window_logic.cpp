@@ -304,9 +304,37 @@ void PictureWindowControls::ShowFile(size_t index) {
     ShowPicture(PictureOfFile(file.path, file.answer));
 }
 
-bool IsControlEnabled(std::string_view controlName, bool autoTicked) {
-    // Only the automatic mode's own boxes stay: C_a itself and C_o (its log).
-    return !autoTicked || controlName == "C_a" || controlName == "C_o";
+namespace {
+
+// Boxes of which at most one is ticked: each names a mode of its own.
+constexpr std::pair<std::string_view, std::string_view> kExclusiveBoxes[] = {{"C_a", "C_k"}};
+
+// A file edited by hand may tick both boxes of a pair: the later one gives way.
+void UntickExcludedBoxes(std::vector<ControlState>& state) {
+    for (size_t i = 0; i < state.size(); ++i) {
+        const std::optional<std::string_view> other = state[i].checked ? BoxUntickedBy(state[i].name) : std::nullopt;
+        if (!other) continue;
+        for (size_t j = i + 1; j < state.size(); ++j) {
+            if (state[j].name == *other) state[j].checked = false;
+        }
+    }
+}
+
+}  // namespace
+
+bool IsControlEnabled(std::string_view controlName, ModeTicks modes) {
+    if (controlName == "C_a" || controlName == "C_k") return true;
+    if (modes.check) return false;
+    // The automatic mode keeps its log.
+    return !modes.automatic || controlName == "C_o";
+}
+
+std::optional<std::string_view> BoxUntickedBy(std::string_view ticked) {
+    for (const auto& [one, other] : kExclusiveBoxes) {
+        if (ticked == one) return other;
+        if (ticked == other) return one;
+    }
+    return std::nullopt;
 }
 
 std::vector<ControlState> RestoreFormState(const SavedValueLookup& lookup) {
@@ -323,6 +351,7 @@ std::vector<ControlState> RestoreFormState(const SavedValueLookup& lookup) {
         }
         state.push_back(std::move(restored));
     }
+    UntickExcludedBoxes(state);
     return state;
 }
 

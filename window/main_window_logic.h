@@ -169,9 +169,21 @@ bool IsLogFileName(std::u16string_view fileName);
 // by IsLogFileName).
 std::vector<std::u16string> LogsInFolder(std::u16string_view path);
 
-// Whether a panel control (by its form name) takes input: while C_a is ticked
-// the ordinary search's boxes and fields are greyed and ignored.
-bool IsControlEnabled(std::string_view controlName, bool autoTicked);
+// The mode boxes' ticks, which decide what the rest of the panel does.
+struct ModeTicks {
+    bool automatic = false;  // C_a
+    bool check = false;      // C_k
+};
+
+// Whether a panel control (by its form name) takes input: while C_a or C_k is
+// ticked the ordinary search's boxes and fields are greyed and ignored. The
+// mode boxes stay, so that either mode can be left for the other; the
+// automatic mode keeps C_o, its log.
+bool IsControlEnabled(std::string_view controlName, ModeTicks modes);
+
+// The box that ticking the box `ticked` unticks: C_a and C_k exclude each
+// other. Nothing for any other control.
+std::optional<std::string_view> BoxUntickedBy(std::string_view ticked);
 
 // A panel control's state as saved between runs: a box's tick or a field's text.
 struct ControlState {
@@ -186,7 +198,8 @@ using SavedValueLookup = std::function<std::optional<std::u16string>(std::string
 // The panel's state restored from saved values, one entry per panel control in
 // form order. A value that is missing or malformed (a box not "1" or "0", a
 // field text longer than kMaxSavedFieldLength or holding a control character)
-// gives that control's state as the form starts.
+// gives that control's state as the form starts. Of two boxes that exclude
+// each other and were both saved ticked, the first in form order stays ticked.
 std::vector<ControlState> RestoreFormState(const SavedValueLookup& lookup);
 
 // The key and value to save for each control of `state`.

@@ -93,7 +93,7 @@ namespace vemto {
     X(SeamLoudness, u"音量") \
     X(RightLoop, u"正しいループ:開始%1、終了%2")  /* times m:ss.mmm */ \
     X(FixWritten, u"正しいループで%1ファイルとして出力しました")  /* file-name part */ \
-    X(CheckBox, u"--check : ループ付きファイルのループを検査します") \
+    X(CheckBox, u"--check : ループ検査") \
     /* The split of a log of many songs: the result, then a line a song. */ \
     X(SplitDone, u"%1曲に分けました")  /* count */ \
     X(SplitFailed, u"書き出せなかった曲があります") \
@@ -140,7 +140,8 @@ namespace vemto {
     X(PictureAgrees, u"一致") \
     X(PictureDiffers, u"相違") \
     X(PictureEarlierPass, u"1周前") \
-    X(PictureLaterPass, u"つなぎ目")
+    X(PictureLaterPass, u"つなぎ目") \
+    X(PictureSeamChannels, u"つなぎ目のあと1周目と違うチャンネル:%1")  /* channel labels */
 
 enum class Message {
 #define VEMTO_MESSAGE_NAME(name, text) name,

@@ -62,6 +62,14 @@ PictureAnswer PictureAnswerOfCheck(const LoopCheckOutcome& checked) {
     answer.kind = AnswerKind::Loop;
     answer.startMs = uint32_t(checked.loopStart->seconds * 1000.0 + 0.5);
     answer.endMs = uint32_t(checked.loopEnd->seconds * 1000.0 + 0.5);
+    PictureCheck check{checked.kind, checked.findings, checked.right, {}};
+    for (const CheckFinding& finding : checked.findings) {
+        for (const SeamChannel& channel : finding.channels) {
+            const uint8_t row = RowInstanceOfHeard(channel.instance, channel.chip, checked.format == LogFormat::Vgm);
+            check.seamChannels.push_back({row, channel});
+        }
+    }
+    answer.check = std::move(check);
     return answer;
 }
 

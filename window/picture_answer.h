@@ -40,7 +40,7 @@ PictureAnswer PictureAnswerOf(const JobOutcome& outcome, const AutoLoopOutcome* 
                               const SearchReport& search);
 
 // The answer the picture draws for a checked file: its own loop, where its
-// loop point could be read; else a refusal.
+// loop point could be read, with the check's verdict and findings; else a refusal.
 PictureAnswer PictureAnswerOfCheck(const LoopCheckOutcome& checked);
 
 // Collects the ordinary search's candidate events into a SearchReport and

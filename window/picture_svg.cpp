@@ -60,6 +60,7 @@ std::string_view ClassOf(PieceRole role) {
         case PieceRole::SeamEarlier: return "seam-earlier";
         case PieceRole::SeamLater: return "seam-later";
         case PieceRole::SeamLine: return "seam";
+        case PieceRole::SeamChannel: return "seam-channel";
     }
     return "piece";
 }

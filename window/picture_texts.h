@@ -27,5 +27,6 @@ inline constexpr Message kAgrees = Message::PictureAgrees;
 inline constexpr Message kDiffers = Message::PictureDiffers;
 inline constexpr Message kEarlierPass = Message::PictureEarlierPass;
 inline constexpr Message kLaterPass = Message::PictureLaterPass;
+inline constexpr Message kSeamChannels = Message::PictureSeamChannels;
 
 }  // namespace vemto::picture_texts

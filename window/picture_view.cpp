@@ -5,6 +5,7 @@
 
 #include "engine/support/file_system.h"
 #include "engine/support/text.h"
+#include "window/check_words.h"
 #include "window/job_words.h"
 #include "window/language.h"
 #include "window/messages.h"
@@ -92,7 +93,38 @@ struct WhyLine {
     std::u16string tip;
 };
 
+// A seam that sounds otherwise in one line, short enough for the window: the
+// channels' labels; its tip is the finding's line of each.
+WhyLine SeamChannelsShown(const CheckFinding& finding) {
+    std::u16string labels, tip;
+    for (const SeamChannel& channel : finding.channels) {
+        if (!labels.empty()) labels += u", ";
+        labels += ChannelLabel(channel.chip, channel.channel);
+        if (!tip.empty()) tip += u"\n";
+        tip += SeamChannelLine(channel);
+    }
+    return {Say(picture_texts::kSeamChannels, {labels}), tip};
+}
+
+// The check's verdict, then a line a finding and the right loop's; each
+// line's tip is the line whole, for a line wider than the picture.
+std::vector<WhyLine> CheckShown(const PictureCheck& check) {
+    JobOutcome verdict;
+    verdict.kind = check.verdict;
+    std::vector<WhyLine> lines = {{ResultText(verdict), ResultText(verdict)}};
+    for (const CheckFinding& finding : check.findings) {
+        if (finding.kind == FindingKind::SeamSoundsOtherwise) {
+            lines.push_back(SeamChannelsShown(finding));
+            continue;
+        }
+        for (std::u16string& line : FindingLines({finding}, std::nullopt)) lines.push_back({line, line});
+    }
+    for (std::u16string& line : FindingLines({}, check.right)) lines.push_back({line, line});
+    return lines;
+}
+
 std::vector<WhyLine> WhyShown(const LogPicture& picture) {
+    if (picture.check) return CheckShown(*picture.check);
     if (!picture.why) return {};
     const LoopWhy& why = *picture.why;
     const std::vector<std::u16string> full = WhyLines(why);  // the choice, the rule, the moves, the refused
@@ -397,6 +429,19 @@ private:
         }
     }
 
+    // A row whose channel the check found to sound otherwise after the jump:
+    // a bar in the differing colour before its channel's label, the label in
+    // that colour, and the finding's line as its tip.
+    void CheckedRow(const SeamRow& row, int y, bool named) {
+        const SeamChannel& channel = picture_.check->seamChannels[*row.checked].seam;
+        Rect(0, y, kMargin - 1, plan_.seamRowHeight, PictureColour::Differ, PieceRole::SeamChannel);
+        if (named) {
+            Text(kMargin, y + (plan_.seamRowHeight - kLine) / 2, TextAlign::Left,
+                 ChannelLabel(channel.chip, channel.channel), PictureColour::Differ);
+        }
+        Spot(0, y, kMargin + box_.nameWidth, plan_.seamRowHeight, SeamChannelLine(channel));
+    }
+
     void Seam() {
         if (!picture_.seam) return;
         const PictureSeam& seam = *picture_.seam;
@@ -411,7 +456,12 @@ private:
         for (int i = 0; i < plan_.seamRowsShown; ++i) {
             const int y = top + i * plan_.seamRowHeight;
             if (i % 2 == 1) Rect(kMargin, y, plan_.right - kMargin, plan_.seamRowHeight, PictureColour::RowStripe, PieceRole::Stripe);
-            const std::u16string& name = picture_.rows[seam.rows[size_t(i)].row].name;
+            const SeamRow& row = seam.rows[size_t(i)];
+            const std::u16string& name = picture_.rows[row.row].name;
+            if (row.checked) {
+                CheckedRow(row, y, named);
+                continue;
+            }
             if (named) Text(kMargin, y + (plan_.seamRowHeight - kLine) / 2, TextAlign::Left, name);
             Spot(kMargin, y, box_.nameWidth, plan_.seamRowHeight, name);
         }

@@ -67,6 +67,7 @@ enum class PieceRole : uint8_t {
     SeamEarlier, // a mark of the close-up: the pass one body earlier
     SeamLater,   // a mark of the close-up: at the seam
     SeamLine,    // the line at the seam
+    SeamChannel, // the mark before a seam row whose channel the check found to sound otherwise
 };
 
 // A filled rectangle, a one-pixel line and a line of text, in pixels from the

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/automatic/loop_choice.h"
+#include "engine/formats/file_point.h"
 #include "engine/formats/s98_file.h"
 #include "engine/formats/vgm.h"
 #include "engine/picture/log_picture.h"
@@ -19,23 +20,6 @@
 namespace vemto {
 
 enum class LogFormat : uint8_t { S98, Vgm };  // VGZ is a VGM
-
-// A place in a log: its time in the log's own units (S98 ticks, VGM samples)
-// and in seconds, and the offset of the command there.
-struct FilePoint {
-    uint32_t units = 0;
-    double seconds = 0;
-    uint32_t offset = 0;
-};
-
-// A log's clock, exactly: seconds = units × numerator / denominator.
-struct UnitClock {
-    uint32_t numerator = 1;
-    uint32_t denominator = kVgmSampleRate;
-
-    double Seconds(uint64_t units) const { return double(units) * numerator / denominator; }
-    FilePoint Point(uint32_t units, uint32_t offset) const { return {units, Seconds(units), offset}; }
-};
 
 // A file read whole: an accepted S98 image, or a VGM image (a VGZ's inflated bytes).
 struct LoadedLog {

@@ -195,8 +195,22 @@ size_t MarkAgreement(std::vector<SeamMark>& marks, const std::vector<int64_t>& s
     return agreeing;
 }
 
+// The entry of the check's seamChannels that names `row`'s channel, if any.
+std::optional<size_t> CheckedChannelOf(const PictureRow& row, const PictureCheck* check) {
+    if (check == nullptr || row.kind != RowKind::Channel) return std::nullopt;
+    for (size_t i = 0; i < check->seamChannels.size(); ++i) {
+        const CheckedChannel& checked = check->seamChannels[i];
+        if (checked.rowInstance == row.instance && checked.seam.chip == row.chip && checked.seam.channel == row.channel) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// The close-up of the seam at `atMs` over the pass one body earlier; the rows
+// of the channels `check` names stay in it even with no mark near the seam.
 std::optional<PictureSeam> SeamOf(const std::vector<PictureRow>& rows, uint32_t atMs, uint32_t bodyMs,
-                                  uint32_t lengthMs) {
+                                  uint32_t lengthMs, const PictureCheck* check = nullptr) {
     if (bodyMs == 0 || bodyMs > atMs) return std::nullopt;
     PictureSeam seam;
     seam.atMs = atMs;
@@ -206,11 +220,11 @@ std::optional<PictureSeam> SeamOf(const std::vector<PictureRow>& rows, uint32_t 
     const int64_t from = int64_t(atMs) - seam.beforeMs;
     const int64_t to = int64_t(atMs) + seam.afterMs;
     for (size_t r = 0; r < rows.size(); ++r) {
-        SeamRow row{r, {}, {}};
+        SeamRow row{r, {}, {}, CheckedChannelOf(rows[r], check)};
         std::vector<int64_t> laterStarts, earlierStarts;
         MarksInWindow(rows[r].marks, from, to, atMs, row.later, laterStarts);
         MarksInWindow(rows[r].marks, from - bodyMs, to - bodyMs, int64_t(atMs) - bodyMs, row.earlier, earlierStarts);
-        if (row.later.empty() && row.earlier.empty()) continue;
+        if (row.later.empty() && row.earlier.empty() && !row.checked) continue;
         const size_t laterAgree = MarkAgreement(row.later, laterStarts, row.earlier, earlierStarts);
         const size_t earlierAgree = MarkAgreement(row.earlier, earlierStarts, row.later, laterStarts);
         seam.agreeing += laterAgree + earlierAgree;
@@ -230,7 +244,7 @@ void DrawLoop(LogPicture& picture, const PictureAnswer& answer) {
     }
     picture.moments.push_back({MomentKind::LoopStart, start});
     picture.moments.push_back({MomentKind::Cut, end});
-    picture.seam = SeamOf(picture.rows, end, body, picture.lengthMs);
+    picture.seam = SeamOf(picture.rows, end, body, picture.lengthMs, answer.check ? &*answer.check : nullptr);
 }
 
 void DrawNoLoop(LogPicture& picture, const PictureAnswer& answer) {
@@ -296,6 +310,7 @@ LogPicture PictureOfRows(LogRows rows, const PictureAnswer& answer) {
     LogPicture picture;
     picture.answer = answer.kind;
     picture.why = answer.why;
+    picture.check = answer.check;
     picture.rows = std::move(rows.rows);
     picture.lengthMs = std::max(rows.lengthMs, answer.kind == AnswerKind::Refused ? 0 : LatestTime(answer));
     switch (answer.kind) {
@@ -350,11 +365,16 @@ uint8_t RowsFromDecoding::RowInstance(uint8_t source, uint8_t instance, Chip chi
         state_->names.chips[other] = ChipOfLog{Chip::Unknown, 0, source};
         return other;
     }
-    const bool second = (instance & 0x80) != 0;
-    const uint8_t row = uint8_t(2 * uint8_t(chip) + (second ? 1 : 0));
+    const uint8_t row = RowInstanceOfHeard(instance, chip, true);
     state_->names.chips[row].chip = chip;
-    state_->names.chips[row].number = second ? 1 : 0;
+    state_->names.chips[row].number = row % 2;
     return row;
+}
+
+uint8_t RowInstanceOfHeard(uint8_t instance, Chip chip, bool vgm) {
+    if (!vgm) return instance;
+    const bool second = (instance & 0x80) != 0;
+    return uint8_t(2 * uint8_t(chip) + (second ? 1 : 0));
 }
 
 void RowsFromDecoding::Heard(const HeardChange& change) {

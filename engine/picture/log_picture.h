@@ -22,8 +22,10 @@
 #include <vector>
 
 #include "engine/automatic/loop_rules.h"
+#include "engine/check/check_findings.h"
 #include "engine/formats/chips.h"
 #include "engine/formats/tick_clock.h"
+#include "engine/support/job_outcome.h"
 #include "engine/writes/channel_tracker.h"
 #include "engine/writes/sound_writes.h"
 
@@ -51,6 +53,23 @@ struct PictureCandidate {
     uint32_t matchMs = 0;  // how long the music after it matches
 };
 
+// A channel the check found to sound otherwise after the loop's jump, with the
+// chip numbered as the picture's rows number it (RowInstanceOfHeard).
+struct CheckedChannel {
+    uint8_t rowInstance = 0;
+    SeamChannel seam;
+};
+
+// The check of a file's own loop, told above the picture: its verdict and
+// findings as the check answered; the channels of a seam that sounds
+// otherwise are marked in the seam's close-up.
+struct PictureCheck {
+    OutcomeKind verdict = OutcomeKind::LoopRight;
+    std::vector<CheckFinding> findings;
+    std::optional<RightLoop> right;
+    std::vector<CheckedChannel> seamChannels;
+};
+
 struct PictureAnswer {
     AnswerKind kind = AnswerKind::Refused;
     // Loop: the first pass, from its first write to the cut.
@@ -69,6 +88,8 @@ struct PictureAnswer {
     std::optional<size_t> best;
     // The automatic mode: the rules that made its answer, told beside the picture.
     std::optional<LoopWhy> why;
+    // The check: its verdict and findings (a Loop answer of the file's own loop).
+    std::optional<PictureCheck> check;
 };
 
 // A mark on a row: a note from its key-on to its key-off (or the log's end),
@@ -155,6 +176,9 @@ struct SeamRow {
     size_t row = 0;                 // index into LogPicture::rows
     std::vector<SeamMark> earlier;  // the pass before, moved on by one body
     std::vector<SeamMark> later;    // around the seam itself
+    // The check's seamChannels entry of this row's channel, which sounds
+    // otherwise after the jump. Such a row is in the close-up even with no mark.
+    std::optional<size_t> checked;
 };
 
 struct PictureSeam {
@@ -178,6 +202,7 @@ struct LogPicture {
     std::vector<PictureCandidate> candidates;  // -v, as answered
     std::optional<size_t> best;
     std::optional<LoopWhy> why;  // the automatic mode's reasons, as answered
+    std::optional<PictureCheck> check;  // the check's verdict and findings, as answered
 };
 
 // The rows of a log: what each channel played and each chip was written.
@@ -209,6 +234,10 @@ private:
     std::vector<std::optional<size_t>> openNote_;  // by row: the note still sounding
     std::unordered_map<uint32_t, size_t> rowIndex_;  // by kind, instance and channel
 };
+
+// The rows' number of the chip a HeardChange names `instance`: an S98's device
+// as it is; a VGM's chips by kind and whether first or second.
+uint8_t RowInstanceOfHeard(uint8_t instance, Chip chip, bool vgm);
 
 // The short name of a chip kind: "OPNA", "PSG", "?" for an unknown one.
 std::u16string_view ChipName(Chip chip);

@@ -139,7 +139,8 @@ TEST_F(MainWindowTest, InEnglishEveryCaptionIsEnglishAndFitsItsBox) {
 
 TEST_F(MainWindowTest, TabOrderRunsFromTheListThroughThePanel) {
     const std::vector<QWidget*> expected = {window->LIST, window->C_s, window->C_l, window->E_s, window->E_l,
-                                            window->C_c,  window->C_o, window->E_c, window->C_a, window->C_v};
+                                            window->C_c,  window->C_o, window->E_c, window->C_a, window->C_v,
+                                            window->C_k};
     QWidget* at = window->LIST;
     for (size_t i = 1; i < expected.size(); ++i) {
         at = at->nextInFocusChain();
@@ -415,6 +416,44 @@ TEST_F(MainWindowTest, TickingTheAutomaticModeGreysTheSearchControlsAndUnticking
     EXPECT_EQ(window->E_s->text(), QStringLiteral("42"));
 }
 
+// With C_k ticked a drop checks each file's loop and writes nothing.
+TEST_F(MainWindowTest, WithTheCheckTickedADropChecksTheFilesLoop) {
+    TempDir dir;
+    WriteBytes(dir / "a.s98", RepeatingSong(S98Builder::Version1()).Bytes());
+    window->C_k->click();
+    ASSERT_TRUE(DropFiles(*window, {dir / "a.s98"}));
+    EXPECT_EQ(Items(window->LIST), (std::vector<std::string>{vemto::testing::kExpectedHint, "a.s98", "-> ループしないファイルです"}));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.s98"});
+}
+
+// C_k greys what C_a greys and C_o too; ticking either mode box unticks the
+// other, and the panel follows the box ticked last.
+TEST_F(MainWindowTest, TheCheckGreysTheSearchControlsAndExcludesTheAutomaticMode) {
+    const std::vector<QWidget*> search = {window->C_s, window->C_l, window->C_c, window->C_v,
+                                          window->E_s, window->E_l, window->E_c};
+    window->C_k->click();
+    ASSERT_TRUE(window->C_k->isChecked());
+    for (QWidget* control : search) EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    EXPECT_FALSE(window->C_o->isEnabled());
+    EXPECT_TRUE(window->C_a->isEnabled());
+    window->C_a->click();
+    EXPECT_TRUE(window->C_a->isChecked());
+    EXPECT_FALSE(window->C_k->isChecked());
+    EXPECT_TRUE(window->C_o->isEnabled());
+    EXPECT_TRUE(window->C_k->isEnabled());
+    EXPECT_FALSE(window->E_s->isEnabled());
+    window->C_k->click();
+    EXPECT_TRUE(window->C_k->isChecked());
+    EXPECT_FALSE(window->C_a->isChecked());
+    EXPECT_FALSE(window->C_o->isEnabled());
+    window->C_k->click();
+    for (QWidget* control : search) EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+    for (QWidget* control : {static_cast<QWidget*>(window->C_o), static_cast<QWidget*>(window->C_a),
+                             static_cast<QWidget*>(window->C_k)}) {
+        EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+    }
+}
+
 TEST_F(MainWindowTest, RatedCandidatesAddLinesButNotBytes) {
     TempDir plain, rated;
     for (const TempDir* dir : {&plain, &rated}) {
@@ -454,6 +493,15 @@ TEST_F(MainWindowTest, ThePanelIsSavedOnCloseAndRestoredAtTheNextStart) {
     EXPECT_EQ(window->E_l->text(), QStringLiteral("1"));
     EXPECT_EQ(window->E_c->text(), QStringLiteral("7"));
     EXPECT_FALSE(window->E_s->isEnabled());  // restored in the automatic mode
+    EXPECT_FALSE(window->C_k->isChecked());
+    // The check, saved and restored the same way, greys C_o as well.
+    window->C_k->click();
+    window->close();
+    window = std::make_unique<TVEMTO_MAIN>(nullptr, SettingsPath(settingsDir));
+    EXPECT_TRUE(window->C_k->isChecked());
+    EXPECT_FALSE(window->C_a->isChecked());
+    EXPECT_FALSE(window->C_o->isEnabled());
+    EXPECT_TRUE(window->C_a->isEnabled());
 }
 
 TEST(MainWindowSettings, TheUsersFileIsAnIniFileUnderTheConfigurationFolder) {

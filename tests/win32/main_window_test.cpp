@@ -114,7 +114,8 @@ TEST_F(Win32WindowTest, FormGeometryTextsAndInitialState) {
     EXPECT_EQ(panel.right, 469);
     EXPECT_EQ(panel.bottom, 113);
     const HWND controls[] = {form->C_s, form->C_l, form->E_s, form->E_l, form->C_c,
-                             form->C_o, form->E_c, form->C_a, form->C_v};
+                             form->C_o, form->E_c, form->C_a, form->C_v, form->C_k};
+    static_assert(std::size(controls) == vemto::testing::kExpectedPanel.size());
     for (size_t i = 0; i < std::size(controls); ++i) {
         const auto& e = vemto::testing::kExpectedPanel[i];
         const RECT place = PlaceInParent(controls[i]);
@@ -139,7 +140,8 @@ TEST_F(Win32WindowTest, FormGeometryTextsAndInitialState) {
     EXPECT_EQ(SendMessageW(form->LIST, LB_GETITEMHEIGHT, 0, 0), 13);
     EXPECT_EQ(Items(form->LIST), std::vector<std::string>{vemto::testing::kExpectedHint});
     // Tab order: the list, then the panel's controls.
-    HWND order[] = {form->C_s, form->C_l, form->E_s, form->E_l, form->C_c, form->C_o, form->E_c, form->C_a, form->C_v};
+    HWND order[] = {form->C_s, form->C_l, form->E_s, form->E_l, form->C_c,
+                    form->C_o, form->E_c, form->C_a, form->C_v, form->C_k};
     HWND at = GetWindow(form->C_s, GW_HWNDFIRST);
     for (HWND expected : order) {
         EXPECT_EQ(at, expected);
@@ -151,7 +153,7 @@ TEST_F(Win32WindowTest, FormGeometryTextsAndInitialState) {
 // the text's width in the box's own font (with the fonts linked behind it)
 // against the room beside the check mark.
 void ExpectEveryCaptionFits(const TVEMTO_MAIN& form) {
-    const HWND boxes[] = {form.C_s, form.C_l, form.C_c, form.C_o, form.C_a, form.C_v};
+    const HWND boxes[] = {form.C_s, form.C_l, form.C_c, form.C_o, form.C_a, form.C_v, form.C_k};
     const HDC dc = GetDC(form.Panel);
     for (HWND box : boxes) {
         const auto font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
@@ -180,7 +182,8 @@ TEST_F(Win32WindowTest, InEnglishEveryCaptionIsEnglishAndFitsItsBox) {
     vemto::testing::LanguageGuard english(vemto::Language::English);
     Create();
     const std::pair<HWND, const char*> boxes[] = {{form->C_s, "C_s"}, {form->C_l, "C_l"}, {form->C_c, "C_c"},
-                                                  {form->C_o, "C_o"}, {form->C_a, "C_a"}, {form->C_v, "C_v"}};
+                                                  {form->C_o, "C_o"}, {form->C_a, "C_a"}, {form->C_v, "C_v"},
+                                                  {form->C_k, "C_k"}};
     for (const auto& [box, name] : boxes) {
         std::string expected;
         for (const auto& [n, caption] : vemto::testing::kExpectedEnglishCaptions) {
@@ -394,6 +397,43 @@ TEST_F(Win32WindowTest, TickingTheAutomaticModeGreysTheSearchControlsAndUntickin
     EXPECT_EQ(Text(form->E_s), "42");
 }
 
+// With C_k ticked a drop checks each file's loop and writes nothing.
+TEST_F(Win32WindowTest, WithTheCheckTickedADropChecksTheFilesLoop) {
+    TempDir dir;
+    WriteBytes(dir / "a.s98", RepeatingSong(S98Builder::Version1()).Bytes());
+    SendMessageW(form->C_k, BM_CLICK, 0, 0);
+    Drop({Wide(dir / "a.s98")});
+    EXPECT_EQ(Items(form->LIST), (std::vector<std::string>{vemto::testing::kExpectedHint, "a.s98", "-> ループしないファイルです"}));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.s98"});
+    EXPECT_TRUE(refusals.empty());
+}
+
+// C_k greys what C_a greys and C_o too; ticking either mode box unticks the
+// other, and the panel follows the box ticked last.
+TEST_F(Win32WindowTest, TheCheckGreysTheSearchControlsAndExcludesTheAutomaticMode) {
+    SendMessageW(form->C_k, BM_CLICK, 0, 0);
+    ASSERT_TRUE(Ticked(form->C_k));
+    for (HWND control : {form->C_s, form->C_l, form->C_c, form->C_o, form->C_v, form->E_s, form->E_l, form->E_c}) {
+        EXPECT_FALSE(IsWindowEnabled(control));
+    }
+    EXPECT_TRUE(IsWindowEnabled(form->C_a));
+    SendMessageW(form->C_a, BM_CLICK, 0, 0);
+    EXPECT_TRUE(Ticked(form->C_a));
+    EXPECT_FALSE(Ticked(form->C_k));
+    EXPECT_TRUE(IsWindowEnabled(form->C_o));
+    EXPECT_TRUE(IsWindowEnabled(form->C_k));
+    EXPECT_FALSE(IsWindowEnabled(form->E_s));
+    SendMessageW(form->C_k, BM_CLICK, 0, 0);
+    EXPECT_TRUE(Ticked(form->C_k));
+    EXPECT_FALSE(Ticked(form->C_a));
+    EXPECT_FALSE(IsWindowEnabled(form->C_o));
+    SendMessageW(form->C_k, BM_CLICK, 0, 0);
+    for (HWND control : {form->C_s, form->C_l, form->C_c, form->C_o, form->C_v, form->E_s, form->E_l, form->E_c,
+                         form->C_a, form->C_k}) {
+        EXPECT_TRUE(IsWindowEnabled(control));
+    }
+}
+
 TEST_F(Win32WindowTest, RatedCandidatesAddLinesButNotBytes) {
     TempDir plain, rated;
     for (const TempDir* dir : {&plain, &rated}) {
@@ -433,6 +473,15 @@ TEST_F(Win32WindowTest, ThePanelIsSavedOnCloseAndRestoredAtTheNextStart) {
     EXPECT_EQ(Text(form->E_l), "1");
     EXPECT_EQ(Text(form->E_c), "7");
     EXPECT_FALSE(IsWindowEnabled(form->E_s));  // restored in the automatic mode
+    EXPECT_FALSE(Ticked(form->C_k));
+    // The check, saved and restored the same way, greys C_o as well.
+    SendMessageW(form->C_k, BM_CLICK, 0, 0);
+    Close();
+    Create();
+    EXPECT_TRUE(Ticked(form->C_k));
+    EXPECT_FALSE(Ticked(form->C_a));
+    EXPECT_FALSE(IsWindowEnabled(form->C_o));
+    EXPECT_TRUE(IsWindowEnabled(form->C_a));
 }
 
 TEST_F(Win32WindowTest, ABrokenOrUnwritableSettingsFileGivesTheFormsDefaults) {
