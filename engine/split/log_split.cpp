@@ -1,8 +1,6 @@
 #include "engine/split/log_split.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <tuple>
 
@@ -500,9 +498,6 @@ public:
         SilenceListener silence(std::max<uint32_t>(source_.clock.TicksWithin(kSongGapMs), 1));
         source_.Hear(silence);
         const std::vector<Gap>& gaps = silence.Gaps();
-        if (std::getenv("VEMTO_SPLIT_DEBUG") != nullptr) {
-            for (const Gap& g : gaps) std::fprintf(stderr, "gap %u..%u end=%d\n", g.fromTicks, g.toTicks, g.atLogEnd);
-        }
         std::vector<Stretch> songs;
         const size_t last = commands_.size() - 1;  // the end
         for (size_t g = 0; g < gaps.size(); ++g) {
