@@ -329,7 +329,9 @@ private:
         if (c.kind == CommandKind::Write && c.chip == Chip::Dcsg) return TakeDcsg(c, bytes);
         if (c.kind == CommandKind::Write) {
             const std::optional<uint8_t> value = PrefixValue(c.chip, c.port, c.reg, c.data);
-            if (!value || (bytes.size() >= 2 && bytes[0] >= 0x80 && bytes[0] <= 0x8F)) return;  // DAC streams
+            // A VGM 0x8n DAC write plays a sample byte: no register to set again.
+            const bool dacWrite = format_ == LogFormat::Vgm && bytes[0] >= 0x80 && bytes[0] <= 0x8F;
+            if (!value || dacWrite) return;
             std::vector<uint8_t> again(bytes.begin(), bytes.end());
             again.back() = *value;
             values_[RegisterKey{c.source, c.port, c.reg}] = HeldValue{i, std::move(again)};
@@ -356,9 +358,13 @@ private:
         const RegisterKey key{source, 0xFE, dcsgLatch_[source & 1]};
         HeldValue& held = values_[key];
         held.command = size_t(&c - commands_.data());
-        if (latch) held.bytes.assign(bytes.begin(), bytes.end());
-        else if (held.bytes.size() <= bytes.size()) held.bytes.insert(held.bytes.end(), bytes.begin(), bytes.end());
-        else held.bytes.resize(bytes.size()), held.bytes.insert(held.bytes.end(), bytes.begin(), bytes.end());
+        // The latch command, then the last data byte's command after it.
+        if (latch) {
+            held.bytes.assign(bytes.begin(), bytes.end());
+        } else {
+            held.bytes.resize(std::min(held.bytes.size(), bytes.size()));
+            held.bytes.insert(held.bytes.end(), bytes.begin(), bytes.end());
+        }
     }
 
     std::span<const uint8_t> log_;
@@ -411,6 +417,10 @@ SongImage MakeSongImage(const LoadedLog& log, const std::vector<Command>& comman
         StoreU32LE(out, uint32_t(VgmField::Gd3Offset), log.layout.gd3 ? gd3At - uint32_t(VgmField::Gd3Offset) : 0);
         StoreU32LE(out, uint32_t(VgmField::LoopOffset), 0);
         StoreU32LE(out, uint32_t(VgmField::LoopSamples), 0);
+        // The samples of the song as laid out: none before its first sound.
+        const size_t last = std::min(end, commands.size() - 1);
+        const uint32_t from = commands[std::min(dropLeadingWaits ? sound : first, last)].ticks;
+        StoreU32LE(out, uint32_t(VgmField::TotalSamples), commands[last].ticks - from);
     } else {
         const std::span<uint8_t> out(image.bytes);
         StoreU32LE(out, kS98LoopOffset, 0);
@@ -562,7 +572,7 @@ private:
                 found.push_back(song);
                 break;
             }
-            const size_t loopStart = RawCommand(stretch.start, loop->startOffset);
+            const size_t loopStart = RawCommand(loop->startOffset);
             const std::optional<ImageLoop> before = loopStart > stretch.start ? RawLoop(stretch.start, loopStart)
                                                                              : std::optional<ImageLoop>(ImageLoop{});
             if (!before) return false;
@@ -570,7 +580,7 @@ private:
                 found.push_back(song);
                 break;
             }
-            const size_t next = FirstWriteFrom(RawCommand(stretch.start, *before->breakOffset), end);
+            const size_t next = FirstWriteFrom(RawCommand(*before->breakOffset), end);
             if (next <= stretch.start || next >= loopStart) {
                 found.push_back(song);
                 break;
@@ -613,8 +623,8 @@ private:
         return LoopOfImage(ImageSource(log_, raw_));
     }
 
-    size_t RawCommand(size_t start, uint32_t offset) const {
-        (void)start;
+    // The log's command at an offset of the last raw image.
+    size_t RawCommand(uint32_t offset) const {
         return CommandOfImageOffset(commands_, raw_, log_.StreamStart() + prefix_.size(), offset);
     }
 
