@@ -9,9 +9,10 @@
 
 namespace vemto {
 
+using Json = nlohmann::ordered_json;
+
 namespace {
 
-using Json = nlohmann::ordered_json;
 
 double Seconds(uint32_t ms) { return ms / 1000.0; }
 
@@ -90,6 +91,9 @@ Json WhyOf(const LoopWhy& why) {
                 {"refused", std::move(refused)}};
 }
 
+// The key of a log's counts: S98 ticks or VGM samples.
+const char* UnitsOf(LogFormat format) { return format == LogFormat::Vgm ? "samples" : "ticks"; }
+
 // A point of a checked file, its seconds exact.
 Json FilePointJson(const FilePoint& point, const char* units) {
     return Json{{"seconds", point.seconds}, {units, point.units}, {"offset", point.offset}};
@@ -141,18 +145,33 @@ std::string Dump(const Json& answer) {
     return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// What every answer of the modes that read a log opens with.
+Json HeadOf(std::u16string_view path, const char* mode, const JobOutcome& outcome, LogFormat format) {
+    Json answer{{"file", ToUtf8(path)},
+                {"mode", mode},
+                {"outcome", OutcomeCode(outcome.kind)},
+                {"result", ToUtf8(ResultText(outcome))}};
+    AddOutcomeReason(answer, outcome, nullptr);
+    answer["format"] = format == LogFormat::Vgm ? "vgm" : "s98";
+    answer["units"] = UnitsOf(format);
+    return answer;
+}
+
 }  // namespace
 
+std::string JsonAnswer::Close(Json& answer, Json outputs) {
+    for (const std::u16string& file : otherOutputs_) outputs.push_back(ToUtf8(file));
+    answer["outputs"] = std::move(outputs);
+    if (unknownCommands_ != 0) answer["unknown_commands"] = unknownCommands_;
+    candidates_.clear();
+    otherOutputs_.clear();
+    unknownCommands_ = 0;
+    return Dump(answer);
+}
+
 std::string JsonAnswer::FinishCheck(std::u16string_view path, const LoopCheckOutcome& checked) {
-    Json answer{{"file", ToUtf8(path)},
-                {"mode", "check"},
-                {"outcome", OutcomeCode(checked.kind)},
-                {"result", ToUtf8(ResultText(checked))}};
-    AddOutcomeReason(answer, checked, nullptr);
-    const bool vgm = checked.format == LogFormat::Vgm;
-    const char* units = vgm ? "samples" : "ticks";
-    answer["format"] = vgm ? "vgm" : "s98";
-    answer["units"] = units;
+    Json answer = HeadOf(path, "check", checked, checked.format);
+    const char* units = UnitsOf(checked.format);
     if (checked.loopStart && checked.loopEnd) {
         answer["loop"] = Json{{"start", FilePointJson(*checked.loopStart, units)},
                               {"end", FilePointJson(*checked.loopEnd, units)}};
@@ -166,25 +185,12 @@ std::string JsonAnswer::FinishCheck(std::u16string_view path, const LoopCheckOut
     }
     Json outputs = Json::array();
     if (checked.fixed == Written::Yes) outputs.push_back(ToUtf8(checked.file));
-    for (const std::u16string& file : otherOutputs_) outputs.push_back(ToUtf8(file));
-    answer["outputs"] = std::move(outputs);
-    if (unknownCommands_ != 0) answer["unknown_commands"] = unknownCommands_;
-    candidates_.clear();
-    otherOutputs_.clear();
-    unknownCommands_ = 0;
-    return Dump(answer);
+    return Close(answer, std::move(outputs));
 }
 
 std::string JsonAnswer::FinishSplit(std::u16string_view path, const SplitOutcome& split) {
-    Json answer{{"file", ToUtf8(path)},
-                {"mode", "split"},
-                {"outcome", OutcomeCode(split.kind)},
-                {"result", ToUtf8(ResultText(split))}};
-    AddOutcomeReason(answer, split, nullptr);
-    const bool vgm = split.format == LogFormat::Vgm;
-    const char* units = vgm ? "samples" : "ticks";
-    answer["format"] = vgm ? "vgm" : "s98";
-    answer["units"] = units;
+    Json answer = HeadOf(path, "split", split, split.format);
+    const char* units = UnitsOf(split.format);
     Json songs = Json::array();
     Json outputs = Json::array();
     for (const SplitSong& song : split.songs) {
@@ -206,13 +212,7 @@ std::string JsonAnswer::FinishSplit(std::u16string_view path, const SplitOutcome
         leftOut.push_back(Json{{"start", FilePointJson(sound.start, units)}, {"end", FilePointJson(sound.end, units)}});
     }
     answer["left_out"] = std::move(leftOut);
-    for (const std::u16string& file : otherOutputs_) outputs.push_back(ToUtf8(file));
-    answer["outputs"] = std::move(outputs);
-    if (unknownCommands_ != 0) answer["unknown_commands"] = unknownCommands_;
-    candidates_.clear();
-    otherOutputs_.clear();
-    unknownCommands_ = 0;
-    return Dump(answer);
+    return Close(answer, std::move(outputs));
 }
 
 void JsonAnswer::AddCandidate(const CandidateFile& candidate) {
@@ -252,13 +252,7 @@ std::string JsonAnswer::Finish(std::u16string_view path, const JobOutcome& outco
         }
         answer["candidates"] = std::move(candidates);
     }
-    for (const std::u16string& file : otherOutputs_) outputs.push_back(ToUtf8(file));
-    answer["outputs"] = std::move(outputs);
-    if (unknownCommands_ != 0) answer["unknown_commands"] = unknownCommands_;
-    candidates_.clear();
-    otherOutputs_.clear();
-    unknownCommands_ = 0;
-    return Dump(answer);
+    return Close(answer, std::move(outputs));
 }
 
 }  // namespace vemto

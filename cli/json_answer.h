@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/automatic/auto_loop_job.h"
 #include "engine/check/loop_check.h"
 #include "engine/split/log_split.h"
@@ -36,6 +38,10 @@ public:
     std::string FinishSplit(std::u16string_view path, const SplitOutcome& split);
 
 private:
+    // Lists the outputs (the job's `outputs`, then the others) and the unknown
+    // commands, makes the line and starts afresh for the next file.
+    std::string Close(nlohmann::ordered_json& answer, nlohmann::ordered_json outputs);
+
     struct Candidate {
         std::u16string file;
         uint32_t loopOffset, cutOffset, loopMs, cutMs;

@@ -51,16 +51,8 @@ std::u16string AspectsText(uint8_t aspects) {
 
 std::u16string ChannelLabel(Chip chip, uint8_t channel) {
     std::u16string label(ChipName(chip));
-    const ChipModel* model = ModelOf(chip);
-    if (model == nullptr || model->name == nullptr) return label;
-    std::string_view name = model->name(channel);
-    // A channel named after its chip ("PSG A") says the chip once.
-    if (name.size() > label.size() && name[label.size()] == ' ' &&
-        std::equal(label.begin(), label.end(), name.begin())) {
-        name.remove_prefix(label.size() + 1);
-    }
-    label += u' ';
-    label.append(name.begin(), name.end());
+    const std::u16string name = ChannelNameOf(chip, channel);
+    if (!name.empty()) label += u' ' + name;
     return label;
 }
 

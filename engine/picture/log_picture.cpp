@@ -104,6 +104,23 @@ struct ChipOfLog {
     uint8_t command = 0;  // VGM commands of chips vemto does not know: the command byte
 };
 
+}  // namespace
+
+std::u16string ChannelNameOf(Chip chip, uint8_t channel) {
+    const ChipModel* model = ModelOf(chip);
+    if (model == nullptr || model->name == nullptr) return {};
+    std::string_view name = model->name(channel);
+    // A channel named after its chip ("PSG A" on a PSG) says the chip once: "PSG A", "PSG#2 A".
+    const std::u16string_view chipName = ChipName(chip);
+    if (name.size() > chipName.size() && name[chipName.size()] == ' ' &&
+        std::equal(chipName.begin(), chipName.end(), name.begin())) {
+        name.remove_prefix(chipName.size() + 1);
+    }
+    return std::u16string(name.begin(), name.end());
+}
+
+namespace {
+
 // Row names: the chip ("OPNA", "OPNA#2", "?b4" for a VGM command vemto does
 // not know) and, on channel rows, the channel's name from the chip's model.
 struct ChipNames {
@@ -117,18 +134,8 @@ struct ChipNames {
             name += hex;
         }
         if (of.number > 0) name += u"#" + DecimalText(of.number + 1);
-        const ChipModel* model = ModelOf(of.chip);
-        if (kind == RowKind::Channel && model != nullptr && model->name != nullptr) {
-            std::string_view channelName = model->name(channel);
-            // A channel named after its chip ("PSG A" on a PSG) says the chip once: "PSG A", "PSG#2 A".
-            const std::u16string_view chipName = ChipName(of.chip);
-            if (channelName.size() > chipName.size() && channelName[chipName.size()] == ' ' &&
-                std::equal(chipName.begin(), chipName.end(), channelName.begin())) {
-                channelName.remove_prefix(chipName.size() + 1);
-            }
-            name += u' ';
-            name.append(channelName.begin(), channelName.end());
-        }
+        const std::u16string channelName = ChannelNameOf(of.chip, channel);
+        if (kind == RowKind::Channel && !channelName.empty()) name += u' ' + channelName;
         return name;
     }
 };

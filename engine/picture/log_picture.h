@@ -242,6 +242,10 @@ uint8_t RowInstanceOfHeard(uint8_t instance, Chip chip, bool vgm);
 // The short name of a chip kind: "OPNA", "PSG", "?" for an unknown one.
 std::u16string_view ChipName(Chip chip);
 
+// A channel's name from its chip's model, the chip not said again ("FM1", "A"
+// for "PSG A"); empty for a chip without a model.
+std::u16string ChannelNameOf(Chip chip, uint8_t channel);
+
 // Decodes a log's bytes (S98, VGM, or VGZ: the kind told by the first bytes)
 // into its rows and length. Nothing when they are none of these.
 struct LogRows {
