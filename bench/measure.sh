@@ -334,12 +334,12 @@ for case in "30-minute:10" "2-hour:40"; do
     minutes=$(awk -v n="$songs" 'BEGIN { printf "%.2f", (n * 180 + (n - 1) * 3) / 60 }')
     # Either mode answers 1 when it finds no loop or no song: told in the
     # songs column, not a reason to stop.
-    found=$({ build/vemto --split --json "$log" || true; } | split_songs)
+    split_found=$({ build/vemto --split --json "$log" || true; } | split_songs)
     largest=$(find "$work" -name "songs.$kind.[0-9]*.$kind" -printf '%s\n' | sort -n | tail -1)
     split_mb=$(peak_mb build/vemto --split "$log")
     auto_mb=$(peak_mb build/vemto -a "$log")
     read -r split_s auto_s <<<"$(paired_seconds -i "build/vemto --split $log" "build/vemto -a $log")"
-    awk -v n="$name" -v k="$kind" -v m="$minutes" -v size="$(stat -c %s "$log")" -v f="$found" -v ss="$split_s" \
+    awk -v n="$name" -v k="$kind" -v m="$minutes" -v size="$(stat -c %s "$log")" -v f="$split_found" -v ss="$split_s" \
         -v as="$auto_s" -v sm="$split_mb" -v am="$auto_mb" -v songs="$songs" -v big="${largest:-0}" \
       'BEGIN { printf "| %s | %s | %.1f | %.1f | %s | %.4f | %.4f | %.2f | %.4f | %.4f | %.1f | %.1f | %.0f | %.0f |\n",
                n, k, m, size / 1e6, f, ss, as, ss / as, ss / m, as / m, sm, am, size / songs / 1e3, big / 1e3 }'
