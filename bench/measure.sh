@@ -2,7 +2,7 @@
 # Measures whole vemto processes on generated inputs: the time with hyperfine
 # (median of RUNS runs after warm-up, page cache warm), the peak memory with
 # /usr/bin/time -v; the two commands of a printed ratio are timed in
-# alternating rounds. Seven tables:
+# alternating rounds. Eight tables:
 #   1. vemto beside the floor: a program that only reads the input once, walks
 #      its command stream once (counting kept writes, adding up the waits) and
 #      writes the same output bytes;
@@ -15,7 +15,9 @@
 #   6. the automatic mode with the loop picture written as SVG (--picture)
 #      beside it without;
 #   7. --check on a folder of 400 looping files (S98 at 10 ms and 1 ms ticks,
-#      VGM; 1 to 3 minutes each) beside the automatic mode on the same folder.
+#      VGM; 1 to 3 minutes each) beside the automatic mode on the same folder;
+#   8. --split on logs of many 3-minute songs (30 minutes and 2 hours, S98
+#      and VGM) beside the automatic mode on the same log.
 #   [BEFORE=OTHER/vemto] [TABLES="4 5"] bench/measure.sh [RUNS]
 #   (build first with -DVEMTO_BUILD_BENCH=ON; default 15 runs, every table)
 set -euo pipefail
@@ -303,4 +305,44 @@ awk -v size="$size" -v cs="$check_s" -v as="$auto_s" -v cm="$check_mb" -v am="$a
     -v one="$(stat -c %s "$largest")" -v c1="$check_one_mb" -v a1="$auto_one_mb" -v co="$check_outcomes" -v ao="$auto_outcomes" \
   'BEGIN { printf "| 400 | %.1f | %.4f | %.4f | %.2f | %.1f | %.1f | %.0f | %.1f | %.1f | %s | %s |\n",
            size / 1e6, cs, as, cs / as, cm, am, one / 1e3, c1, a1, co, ao }'
+fi
+
+if want 8; then
+echo
+echo "8. --split on a log of many songs beside the automatic mode on the same log"
+# Songs of 3 minutes (an intro, then 2.2 passes of a body), each from its own
+# seeds, parted by 3 s of waits: 10 make a 30-minute log, 40 a 2-hour one.
+# The split's time per minute of log tells whether it stays linear; its peak
+# beside the log's share of one song whether it holds a song or the whole log.
+printf '| log | format | minutes | MB | songs (looped) | --split s | -a s | --split / -a | --split s per minute | -a s per minute | --split peak MB | -a peak MB | log per song KB | largest song file KB |\n'
+printf '|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n'
+# The songs the split wrote, and how many of them loop: "COUNT (LOOPED)".
+split_songs() {
+  /usr/bin/python3 -c 'import json, sys
+songs = json.loads(sys.stdin.read())["songs"]
+print("%d (%d)" % (sum(s["written"] for s in songs), sum("loop" in s for s in songs)))'
+}
+for case in "30-minute:10" "2-hour:40"; do
+  IFS=: read -r name songs <<<"$case"
+  for kind in s98 vgm; do
+    log="$work/songs.$kind"
+    rm -f "$work"/songs.*
+    format=
+    if [ "$kind" = vgm ]; then format=--vgm; fi
+    # shellcheck disable=SC2086
+    build/tools/make_song "$log" --songs "$songs" --minutes 3 --intro 7 --gap 3 $format >/dev/null
+    minutes=$(awk -v n="$songs" 'BEGIN { printf "%.2f", (n * 180 + (n - 1) * 3) / 60 }')
+    # Either mode answers 1 when it finds no loop or no song: told in the
+    # songs column, not a reason to stop.
+    split_found=$({ build/vemto --split --json "$log" || true; } | split_songs)
+    largest=$(find "$work" -name "songs.$kind.[0-9]*.$kind" -printf '%s\n' | sort -n | tail -1)
+    split_mb=$(peak_mb build/vemto --split "$log")
+    auto_mb=$(peak_mb build/vemto -a "$log")
+    read -r split_s auto_s <<<"$(paired_seconds -i "build/vemto --split $log" "build/vemto -a $log")"
+    awk -v n="$name" -v k="$kind" -v m="$minutes" -v size="$(stat -c %s "$log")" -v f="$split_found" -v ss="$split_s" \
+        -v as="$auto_s" -v sm="$split_mb" -v am="$auto_mb" -v songs="$songs" -v big="${largest:-0}" \
+      'BEGIN { printf "| %s | %s | %.1f | %.1f | %s | %.4f | %.4f | %.2f | %.4f | %.4f | %.1f | %.1f | %.0f | %.0f |\n",
+               n, k, m, size / 1e6, f, ss, as, ss / as, ss / m, as / m, sm, am, size / songs / 1e3, big / 1e3 }'
+  done
+done
 fi
