@@ -1,6 +1,7 @@
 #include "engine/split/log_split.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <tuple>
 
@@ -91,6 +92,8 @@ struct CommandWalk {
 
 std::vector<Command> ReadCommands(const LoadedLog& log) {
     std::vector<Command> commands;
+    // A write takes two bytes or more: room for all at once, not grown by doubling.
+    commands.reserve(log.Bytes().size() / 2 + 2);
     CommandWalk walk{commands};
     if (log.format == LogFormat::Vgm) {
         WalkVgmStream(log.Bytes(), log.layout, walk);
@@ -244,9 +247,20 @@ struct RegisterKey {
     }
 };
 
+// The command that sets a register again: at most a latch and a data
+// command of three bytes each.
 struct HeldValue {
-    size_t command;  // the write that set it last
-    std::vector<uint8_t> bytes;  // the command that sets it again
+    size_t command = 0;  // the write that set it last
+    std::array<uint8_t, 8> bytes{};
+    uint8_t length = 0;
+
+    std::span<const uint8_t> Bytes() const { return std::span<const uint8_t>(bytes).first(length); }
+    void Set(std::span<const uint8_t> from, size_t keep = 0) {
+        keep = std::min<size_t>(keep, length);
+        const size_t n = std::min(from.size(), bytes.size() - keep);
+        std::copy_n(from.begin(), n, bytes.begin() + std::ptrdiff_t(keep));
+        length = uint8_t(keep + n);
+    }
 };
 
 // Which registers a prefix leaves out or writes with its key bits cleared,
@@ -309,11 +323,14 @@ public:
 
     // The commands that set it all again, in the log's order.
     std::vector<uint8_t> Prefix() const {
-        std::vector<std::pair<size_t, const std::vector<uint8_t>*>> order;
-        for (const auto& [key, held] : values_) order.emplace_back(held.command, &held.bytes);
+        std::vector<std::pair<size_t, const HeldValue*>> order;
+        for (const auto& [key, held] : values_) order.emplace_back(held.command, &held);
         std::sort(order.begin(), order.end());
         std::vector<uint8_t> bytes(data_);
-        for (const auto& [command, held] : order) bytes.insert(bytes.end(), held->begin(), held->end());
+        for (const auto& [command, held] : order) {
+            const std::span<const uint8_t> again = held->Bytes();
+            bytes.insert(bytes.end(), again.begin(), again.end());
+        }
         return bytes;
     }
 
@@ -332,20 +349,24 @@ private:
             // A VGM 0x8n DAC write plays a sample byte: no register to set again.
             const bool dacWrite = format_ == LogFormat::Vgm && bytes[0] >= 0x80 && bytes[0] <= 0x8F;
             if (!value || dacWrite) return;
-            std::vector<uint8_t> again(bytes.begin(), bytes.end());
-            again.back() = *value;
-            values_[RegisterKey{c.source, c.port, c.reg}] = HeldValue{i, std::move(again)};
+            HeldValue& held = values_[RegisterKey{c.source, c.port, c.reg}];
+            held.command = i;
+            held.Set(bytes);
+            held.bytes[held.length - 1] = *value;
             return;
         }
         if (c.kind == CommandKind::Other && bytes.size() == 3) {
-            std::vector<uint8_t> again(bytes.begin(), bytes.end());
+            HeldValue& held = values_[RegisterKey{c.source, 0xFF, c.reg}];
+            held.command = i;
+            held.Set(bytes);
             // A Game Boy NRx4 write with bit 7 set restarts its channel.
             if (c.source == kVgmGameBoy && (c.reg == 0x04 || c.reg == 0x09 || c.reg == 0x0E || c.reg == 0x13)) {
-                again[2] &= 0x7F;
+                held.bytes[2] &= 0x7F;
             }
-            values_[RegisterKey{c.source, 0xFF, c.reg}] = HeldValue{i, std::move(again)};
         } else if (c.kind == CommandKind::Other && bytes.size() == 2) {
-            values_[RegisterKey{c.source, 0xFF, 0}] = HeldValue{i, {bytes.begin(), bytes.end()}};
+            HeldValue& held = values_[RegisterKey{c.source, 0xFF, 0}];
+            held.command = i;
+            held.Set(bytes);
         }
     }
 
@@ -359,12 +380,7 @@ private:
         HeldValue& held = values_[key];
         held.command = size_t(&c - commands_.data());
         // The latch command, then the last data byte's command after it.
-        if (latch) {
-            held.bytes.assign(bytes.begin(), bytes.end());
-        } else {
-            held.bytes.resize(std::min(held.bytes.size(), bytes.size()));
-            held.bytes.insert(held.bytes.end(), bytes.begin(), bytes.end());
-        }
+        held.Set(bytes, latch ? 0 : bytes.size());
     }
 
     std::span<const uint8_t> log_;
@@ -401,12 +417,15 @@ SongImage MakeSongImage(const LoadedLog& log, const std::vector<Command>& comman
     image.bytes.assign(bytes.begin(), bytes.begin() + stream);
     Append(image.bytes, prefix);
     image.first = first;
-    for (size_t i = first; i < end; ++i) {
-        if (i == sound) image.soundAt = uint32_t(image.bytes.size());
-        if (i < sound && dropLeadingWaits && commands[i].kind == CommandKind::Wait) continue;
-        Append(image.bytes, CommandBytes(bytes, commands, i));
+    const size_t copied = std::min(dropLeadingWaits ? sound : first, end);
+    image.bytes.reserve(image.bytes.size() + (commands[end].offset - commands[first].offset) + 1 +
+                        (log.layout.gd3 ? log.layout.gd3->size() : 0));
+    for (size_t i = first; i < copied; ++i) {
+        if (commands[i].kind != CommandKind::Wait) Append(image.bytes, CommandBytes(bytes, commands, i));
     }
-    if (sound >= end) image.soundAt = uint32_t(image.bytes.size());
+    // From the first sound on, the song as the log has it: one run of bytes.
+    image.soundAt = uint32_t(image.bytes.size());
+    Append(image.bytes, bytes.subspan(commands[copied].offset, commands[end].offset - commands[copied].offset));
     image.streamEnd = uint32_t(image.bytes.size());
     image.bytes.push_back(log.format == LogFormat::Vgm ? kVgmEnd : kS98End);
     if (log.format == LogFormat::Vgm) {
@@ -573,8 +592,10 @@ private:
                 break;
             }
             const size_t loopStart = RawCommand(loop->startOffset);
-            const std::optional<ImageLoop> before = loopStart > stretch.start ? RawLoop(stretch.start, loopStart)
-                                                                             : std::optional<ImageLoop>(ImageLoop{});
+            // A song before this one repeats for kShortestSongMs at least.
+            const bool roomForASong = TicksBetween(stretch.start, loopStart) >= SongTicks();
+            const std::optional<ImageLoop> before =
+                roomForASong ? RawLoop(stretch.start, loopStart) : std::optional<ImageLoop>(ImageLoop{});
             if (!before) return false;
             if (!IsSongsRepetition(*before)) {
                 found.push_back(song);
@@ -603,13 +624,15 @@ private:
         return true;
     }
 
+    uint32_t SongTicks() const { return source_.clock.TicksWithin(kShortestSongMs); }
+
     // Whether a repetition that breaks is a song's passes giving way to
     // another song: a whole body of a song's length repeated for as long as
     // a song lasts, not a phrase an intro plays twice.
     bool IsSongsRepetition(const ImageLoop& loop) const {
         if (!loop.repeated || !loop.breakOffset) return false;
         return loop.cutTicks - loop.startTicks >= source_.clock.TicksWithin(kShortestSongMs / 2) &&
-               loop.repeatedTicks >= source_.clock.TicksWithin(kShortestSongMs);
+               loop.repeatedTicks >= SongTicks();
     }
 
     uint32_t TicksBetween(size_t a, size_t b) const { return commands_[b].ticks - commands_[a].ticks; }
