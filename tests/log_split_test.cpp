@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/automatic/auto_loop_job.h"
 #include "engine/formats/command_stream.h"
 #include "engine/split/log_split.h"
 #include "tests/support/gzip.h"
@@ -316,10 +317,46 @@ double SecondsOf(uint64_t time, Form form) {
     return form == Form::Vgm ? double(time) / 44100 : double(time) * (form == Form::S98TenMs ? 0.01 : 0.001);
 }
 
+class QuietAutomatic final : public AutoLoopEvents {
+public:
+    void OnUnknownCommand(uint8_t) override {}
+    void OnMoreUnknownCommands(uint64_t) override {}
+    void OnLoopFound(const LoopPoints&, std::u16string_view) override {}
+    void OnNoLoop(const NoLoopWhy&) override {}
+};
+
+// The loop the automatic mode finds in a song played alone (after the set-up
+// it relies on), its start counted from the song's first sound.
+struct AloneLoop {
+    double start = 0;
+    double body = 0;
+};
+
+std::optional<AloneLoop> LoopAlone(const SongPlan& plan, uint32_t seed, uint32_t setUpSeed, Form form, bool frames) {
+    DriverLog log(form == Form::S98TenMs ? 10 : 1, frames);
+    log.Pause(kLeadInMs);
+    if (!plan.setUp) log.Play(Section{testing::Step{SetUpWrites(setUpSeed), 0}});
+    const size_t first = PlaySong(log, plan, seed);
+    log.KeysOff();
+    log.Pause(500);
+    const std::vector<uint8_t> bytes = InForm(log.Finish(), form);
+    TempDir dir;
+    const std::filesystem::path path = dir / (std::string("alone") + Extension(form));
+    testing::WriteBytes(path, bytes);
+    QuietAutomatic events;
+    const AutoLoopOutcome automatic = RunAutoLoopSearch(testing::U16(path), testing::U16(path), false, events);
+    if (!automatic.loop) return std::nullopt;
+    const DecodedLog decoded = Decode(bytes, form);
+    const double sound = SecondsOf(decoded.writes.at(FirstKeyOnFrom(decoded, first)).time, form);
+    return AloneLoop{SecondsOf(automatic.loop->startTicks, form) - sound,
+                     SecondsOf(automatic.loop->cutTicks - automatic.loop->startTicks, form)};
+}
+
 // Every song's file against the log: it starts with the state the log had
 // set when the song first sounds, its silence before that sound taken out,
 // and loops where the song does.
-void ExpectSongFile(const SplitSong& song, const DecodedLog& log, size_t firstWrite, const SongPlan& plan, Form form) {
+void ExpectSongFile(const SplitSong& song, const DecodedLog& log, size_t firstWrite, const SongPlan& plan, Form form,
+                    const std::optional<AloneLoop>& alone) {
     const std::vector<uint8_t> bytes = testing::ReadBytes(ToUtf8(song.file));
     ASSERT_FALSE(bytes.empty());
     const DecodedLog file = Decode(bytes, form);
@@ -337,11 +374,13 @@ void ExpectSongFile(const SplitSong& song, const DecodedLog& log, size_t firstWr
     ASSERT_TRUE(song.loopStart && song.loopEnd);
     const double tick = form == Form::S98TenMs ? 0.01 : 0.001;
     EXPECT_NEAR(song.loopEnd->seconds - song.loopStart->seconds, kBodySteps * kStepMs / 1000, 2 * tick) << "the body";
-    // The loop starts within the intro's last steps: at the body, or earlier
-    // where the intro's end sounds as the body's end (as -a starts it).
-    EXPECT_GE(song.loopStart->seconds, (kIntroSteps - 3) * kStepMs / 1000) << "the loop's start";
-    EXPECT_LE(song.loopStart->seconds, kIntroSteps * kStepMs / 1000 + tick) << "the loop's start";
+    EXPECT_LE(song.loopStart->seconds, kIntroSteps * kStepMs / 1000 + tick) << "the loop starts by the body's";
     EXPECT_EQ(file.loopOffset, song.loopStart->offset);
+    // Where the automatic mode starts the song's loop when the song plays alone
+    // (a tick either way: the song stands otherwise against the clock there).
+    ASSERT_TRUE(alone.has_value());
+    EXPECT_NEAR(song.loopStart->seconds, alone->start, 2 * tick) << "the loop's start, as -a finds it alone";
+    EXPECT_NEAR(song.loopEnd->seconds - song.loopStart->seconds, alone->body, 2 * tick);
 }
 
 // ------------------------------------------------------------ the tests
@@ -349,7 +388,7 @@ void ExpectSongFile(const SplitSong& song, const DecodedLog& log, size_t firstWr
 const JoinCase kJoins[] = {
     {"silence with no writes", Join::Silence, {{true, true}, {false, true}, {true, true}}},
     {"a driver's idle frames", Join::DriverFrames, {{true, true}, {true, true}, {false, true}}},
-    {"a direct switch", Join::Direct, {{true, true}, {true, true}}},
+    {"a direct switch", Join::Direct, {{true, true}, {true, true}, {true, true}}},
     {"a jingle between songs", Join::Jingle, {{true, true}, {false, true}}},
     {"later songs on the first one's set-up", Join::Silence,
      {{true, true}, {true, false}, {false, false}, {true, false}, {true, false}}},
@@ -371,6 +410,8 @@ TEST(LogSplit, PartsEveryJoinInEveryForm) {
             EXPECT_EQ(split.kind, OutcomeKind::Split);
             EXPECT_EQ(testing::ReadBytes(path), built.bytes) << "the input is never written";
             ASSERT_EQ(split.songs.size(), c.songs.size());
+            const auto songSeed = [&](size_t i) { return seed + 10 * uint32_t(i); };
+            uint32_t setUpSeed = 0;
             std::vector<std::string> names{path.filename().string()};
             for (size_t i = 0; i < split.songs.size(); ++i) {
                 SCOPED_TRACE("song " + std::to_string(i + 1));
@@ -382,7 +423,11 @@ TEST(LogSplit, PartsEveryJoinInEveryForm) {
                 if (i + 1 < split.songs.size()) {
                     EXPECT_LE(song.end.offset, split.songs[i + 1].start.offset);
                 }
-                ExpectSongFile(song, log, built.firstWrites[i], c.songs[i], form);
+                const SongPlan& plan = c.songs[i];
+                if (plan.setUp) setUpSeed = songSeed(i);
+                const std::optional<AloneLoop> alone =
+                    plan.loops ? LoopAlone(plan, songSeed(i), setUpSeed, form, c.join == Join::DriverFrames) : std::nullopt;
+                ExpectSongFile(song, log, built.firstWrites[i], plan, form, alone);
                 names.push_back(std::filesystem::path(ToUtf8(song.file)).filename().string());
             }
             std::sort(names.begin(), names.end());
@@ -393,6 +438,22 @@ TEST(LogSplit, PartsEveryJoinInEveryForm) {
             }
         }
     }
+}
+
+// A looping song that gives way, with no pause, to a song that does not loop.
+TEST(LogSplit, DirectSwitchToASongThatDoesNotLoop) {
+    GTEST_SKIP() << "music alone parts a stretch only before a last song that loops: the stretch's last "
+                    "repetition, followed by longer music that does not repeat, is no loop, and the stretch "
+                    "is kept as one song (--split-at parts it)";
+    const JoinCase joined{"", Join::Direct, {{true, true}, {false, true}}};
+    const BuiltLog built = BuildLog(joined, Form::S98Ms, 30);
+    TempDir dir;
+    const std::filesystem::path path = dir / "switch.s98";
+    testing::WriteBytes(path, built.bytes);
+    const DecodedLog log = Decode(built.bytes, Form::S98Ms);
+    const SplitOutcome split = Split(path);
+    ASSERT_EQ(split.songs.size(), 2u);
+    EXPECT_EQ(split.songs[1].start.offset, log.writes[built.firstWrites[1]].offset);
 }
 
 // Two songs with no pause, the first of which does not repeat: music alone
@@ -417,7 +478,8 @@ TEST(LogSplit, PartsWhereTheUserSays) {
         EXPECT_EQ(parted.songs[0].start.offset, log.writes[built.firstWrites[0]].offset);
         EXPECT_EQ(parted.songs[1].start.offset, log.writes[built.firstWrites[1]].offset);
         EXPECT_FALSE(parted.songs[0].loopStart.has_value());
-        ExpectSongFile(parted.songs[1], log, built.firstWrites[1], joined.songs[1], form);
+        ExpectSongFile(parted.songs[1], log, built.firstWrites[1], joined.songs[1], form,
+                       LoopAlone(joined.songs[1], 50, 50, form, false));
 
         // A time outside the log's music parts nothing.
         EXPECT_EQ(Split(path, {0.5, 10000.0}).songs.size(), 1u);
