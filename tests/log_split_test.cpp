@@ -58,9 +58,9 @@ constexpr int kIntroSteps = 10;
 constexpr int kBodySteps = 30;  // 3.6 s, played kPasses times
 constexpr int kPasses = 3;
 constexpr int kThroughSteps = 50;  // a song that does not loop: 6 s of music that never repeats
-constexpr int kJingleSteps = 12;   // 1.4 s
+constexpr int kJingleSteps = 24;   // 2.9 s
 constexpr double kLeadInMs = 1500;
-constexpr double kPauseMs = 2000;
+constexpr double kPauseMs = 2500;  // with a jingle, longer than the shortest song
 
 // An OPNA log as a driver plays it: music steps on a clock of 1 or 10 ms
 // ticks; with frames, the timer reloaded on every 60 Hz frame throughout and,
@@ -230,6 +230,7 @@ struct LogWrite {
 struct DecodedLog {
     std::vector<LogWrite> writes;
     uint32_t loopOffset = 0;  // absolute; 0: none
+    uint64_t endTime = 0;     // at the end marker
 };
 
 struct S98Writes {
@@ -239,6 +240,7 @@ struct S98Writes {
         log.writes.push_back({uint32_t(at), time, uint8_t(command & 1), reg, data});
     }
     void OnTicks(uint32_t n) { time += n; }
+    void OnEnd(size_t) { log.endTime = time; }
     void OnUnknown(uint8_t) { ADD_FAILURE() << "an unknown S98 command"; }
 };
 
@@ -249,7 +251,10 @@ void DecodeVgm(const std::vector<uint8_t>& bytes, DecodedLog& log) {
     uint64_t time = 0;
     for (size_t at = 0x34 + GetU32(bytes, 0x34); at < bytes.size();) {
         const uint8_t command = bytes.at(at);
-        if (command == 0x66) return;
+        if (command == 0x66) {
+            log.endTime = time;
+            return;
+        }
         if (command == 0x56 || command == 0x57) {
             log.writes.push_back({uint32_t(at), time, uint8_t(command - 0x56), bytes.at(at + 1), bytes.at(at + 2)});
             at += 3;
@@ -369,6 +374,7 @@ void ExpectSongFile(const SplitSong& song, const DecodedLog& log, size_t firstWr
     if (!plan.loops) {
         EXPECT_FALSE(song.loopStart.has_value());
         EXPECT_EQ(file.loopOffset, 0u);
+        EXPECT_LT(SecondsOf(file.endTime - file.writes.back().time, form), 0.1) << "the silence after the song";
         return;
     }
     ASSERT_TRUE(song.loopStart && song.loopEnd);
@@ -422,6 +428,10 @@ TEST(LogSplit, PartsEveryJoinInEveryForm) {
                 EXPECT_EQ(song.start.offset, log.writes[built.firstWrites[i]].offset) << "the song's first write";
                 if (i + 1 < split.songs.size()) {
                     EXPECT_LE(song.end.offset, split.songs[i + 1].start.offset);
+                    // A song ends where its sound does, not with the pause after it.
+                    if (c.join != Join::Direct) {
+                        EXPECT_GE(split.songs[i + 1].start.seconds - song.end.seconds, kPauseMs / 1000 - 0.05);
+                    }
                 }
                 const SongPlan& plan = c.songs[i];
                 if (plan.setUp) setUpSeed = songSeed(i);
@@ -435,6 +445,7 @@ TEST(LogSplit, PartsEveryJoinInEveryForm) {
             ASSERT_EQ(split.leftOut.size(), built.jingles.size());
             for (size_t j = 0; j < built.jingles.size(); ++j) {
                 EXPECT_EQ(split.leftOut[j].start.offset, log.writes[built.jingles[j]].offset);
+                EXPECT_NEAR(split.leftOut[j].end.seconds - split.leftOut[j].start.seconds, kJingleSteps * kStepMs / 1000, 0.05);
             }
         }
     }

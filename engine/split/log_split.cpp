@@ -531,9 +531,12 @@ public:
 private:
     uint32_t MomentTicks() const { return std::max<uint32_t>(source_.clock.TicksWithin(kMomentSpanMs), 1); }
 
-    // A stretch ends with the moment its last channel fell silent.
+    // A stretch ends with the moment its last channel fell silent; the wait
+    // that runs on from it into the silence is no part of the song (nor
+    // counted in its length).
     size_t StretchEnd(const Gap& gap) const {
-        return std::min(CommandAtTicks(commands_, gap.fromTicks + MomentTicks()), commands_.size() - 1);
+        const size_t end = std::min(CommandAtTicks(commands_, gap.fromTicks + MomentTicks()), commands_.size() - 1);
+        return end > 0 && commands_[end - 1].kind == CommandKind::Wait ? end - 1 : end;
     }
 
     // Parts a stretch at the user's boundaries, then where one song's passes
