@@ -60,7 +60,7 @@ constexpr int kPasses = 3;
 constexpr int kThroughSteps = 50;  // a song that does not loop: 6 s of music that never repeats
 constexpr int kJingleSteps = 24;   // 2.9 s
 constexpr double kLeadInMs = 1500;
-constexpr double kPauseMs = 2500;  // with a jingle, longer than the shortest song
+constexpr double kPauseMs = 2500;  // with the jingle before it, longer than the shortest song (5 s)
 
 // An OPNA log as a driver plays it: music steps on a clock of 1 or 10 ms
 // ticks; with frames, the timer reloaded on every 60 Hz frame throughout and,
