@@ -48,6 +48,19 @@ def is_check_loop(answer):
     return answer.get("mode") == "check" and "loop" in answer and "right_loop" in answer
 
 
+def is_split(outcome):
+    return lambda answer: answer.get("mode") == "split" and answer.get("outcome") == outcome
+
+
+def is_split_loop(units):
+    return lambda answer: is_split("split")(answer) and answer.get("units") == units and any(
+        "loop" in song for song in answer.get("songs", []))
+
+
+def has_left_out(answer):
+    return answer.get("mode") == "split" and bool(answer.get("left_out"))
+
+
 def first(answers, test):
     """The first answer that passes `test`, or None."""
     return next((a for a in answers if test(a)), None)
@@ -128,6 +141,23 @@ def earliest_in_other_units(answer):
     point["samples" if units == "ticks" else "ticks"] = point.pop(units)
 
 
+def song_point_in_other_units(answer):
+    point = answer["songs"][0]["start"]
+    units = answer["units"]
+    point["samples" if units == "ticks" else "ticks"] = point.pop(units)
+
+
+def change_song(change):
+    def apply(answer):
+        change(answer["songs"][0])
+    return apply
+
+
+def all_written(answer):
+    for song in answer["songs"]:
+        song["written"] = True
+
+
 def main(schema_path, answers_path):
     with open(schema_path, encoding="utf-8") as f:
         schema = json.load(f)
@@ -157,6 +187,14 @@ def main(schema_path, answers_path):
     for kind in schema["$defs"]["finding"]["properties"]["kind"]["enum"]:
         if not first(answers, has_finding(kind)):
             failures.append(f"no finding of the kind {kind}")
+    for outcome in ("split", "split_failed", "no_songs"):
+        if not first(answers, is_split(outcome)):
+            failures.append(f"no --split answer of {outcome}")
+    for units in ("ticks", "samples"):
+        if not first(answers, is_split_loop(units)):
+            failures.append(f"no --split answer with a song's loop in {units}")
+    if not first(answers, has_left_out):
+        failures.append("no --split answer with a sound left out")
     if not first(answers, lambda a: any("match_seconds" in c for c in a.get("candidates", []))):
         failures.append("no candidate rated with -v")
 
@@ -202,6 +240,25 @@ def main(schema_path, answers_path):
          seam_channel(lambda c: c.update(at_loop_start={"keyed": True}))),
         ("an unkeyed sound with a pitch", has_finding("seam_sounds_otherwise"),
          seam_channel(lambda c: c.update(at_loop_start={"keyed": False, "pitch": 3}))),
+        ("a split without its songs", is_split("split"), drop_key("songs")),
+        ("a split without what it left out", is_split("split"), drop_key("left_out")),
+        ("a split of no song", is_split("split"), set_key("songs", [])),
+        ("no songs with songs", is_split("split"), set_key("outcome", "no_songs")),
+        ("a failed split with every song written", is_split("split_failed"), all_written),
+        ("a split song without its file", is_split("split"), change_song(drop_in("file"))),
+        ("a split song numbered 0", is_split("split"), change_song(set_in("number", 0))),
+        ("a split song's start in the other units", is_split("split"), song_point_in_other_units),
+        ("a split song's loop with a body", is_split_loop("ticks"),
+         lambda a: next(s for s in a["songs"] if "loop" in s)["loop"].update(body={"seconds": 1.0, "ticks": 1})),
+        ("a split answer with a loop of its own", is_split("split"), set_key("loop", {})),
+        ("a split's outcome in the automatic mode", is_split("split"), set_key("mode", "automatic")),
+        ("songs in the automatic mode", is_s98_loop, set_key("songs", [])),
+        ("a refused split with songs", lambda a: a.get("mode") == "split" and is_refused(a),
+         set_key("songs", [{"number": 1, "file": "x.01.s98", "written": True,
+                            "start": {"seconds": 0.0, "ticks": 0, "offset": 32},
+                            "end": {"seconds": 0.0, "ticks": 0, "offset": 32}}])),
+        ("a refused split without its songs", lambda a: a.get("mode") == "split" and is_refused(a), drop_key("songs")),
+        ("a reason on a split", is_split("split"), set_key("reason", {"code": "cannot_open", "text": "x"})),
     ]
     for what, test, change in wrong:
         answer = first(answers, test)

@@ -182,6 +182,14 @@ size_t CommandAtTicks(const std::vector<Command>& commands, uint32_t ticks) {
                   commands.begin());
 }
 
+// The command that sounds at the tick of `at`: past the timer writes a
+// driver's interrupt makes before the song's own writes of that tick, which
+// are no part of the song.
+size_t OwnWriteAt(const std::vector<Command>& commands, size_t at) {
+    while (at + 1 < commands.size() && commands[at + 1].ticks == commands[at].ticks && IsTimerWrite(commands[at])) ++at;
+    return at;
+}
+
 // Whether write `i` of a silence is a driver's idle write: the same bytes a
 // frame before or after it within the silence.
 bool IsIdleWrite(const std::vector<Command>& commands, size_t i, size_t from, size_t to, TickClock clock) {
@@ -532,7 +540,7 @@ public:
         for (size_t g = 0; g < gaps.size(); ++g) {
             if (gaps[g].atLogEnd) break;
             const size_t from = CommandAtTicks(commands_, gaps[g].fromTicks + (g == 0 && gaps[g].fromTicks == 0 ? 0 : MomentTicks()));
-            const size_t sound = std::min(CommandAtTicks(commands_, gaps[g].toTicks), last);
+            const size_t sound = OwnWriteAt(commands_, std::min(CommandAtTicks(commands_, gaps[g].toTicks), last));
             const size_t to = g + 1 < gaps.size() ? StretchEnd(gaps[g + 1]) : last;
             Stretch stretch{SongStartAfter(commands_, g == 0 ? 0 : from, sound, source_.clock), sound, std::max(to, sound + 1)};
             if (!PartAt(stretch, splitAt, songs)) return std::nullopt;
@@ -547,9 +555,12 @@ public:
 private:
     uint32_t MomentTicks() const { return std::max<uint32_t>(source_.clock.TicksWithin(kMomentSpanMs), 1); }
 
-    // A stretch ends with the moment its last channel fell silent.
+    // A stretch ends with the moment its last channel fell silent; the wait
+    // that runs on from it into the silence is no part of the song (nor
+    // counted in its length).
     size_t StretchEnd(const Gap& gap) const {
-        return std::min(CommandAtTicks(commands_, gap.fromTicks + MomentTicks()), commands_.size() - 1);
+        const size_t end = std::min(CommandAtTicks(commands_, gap.fromTicks + MomentTicks()), commands_.size() - 1);
+        return end > 0 && commands_[end - 1].kind == CommandKind::Wait ? end - 1 : end;
     }
 
     // Parts a stretch at the user's boundaries, then where one song's passes
