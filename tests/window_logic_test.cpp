@@ -350,12 +350,16 @@ TEST(IsLogFileName, LogsButNotVemtosOwnOutputs) {
     };
     const Case cases[] = {
         {u"song.s98", true},          {u"SONG.S98", true},           {u"a.b.s98", true},
-        {u"song.s98.123.s98", true},  {u"2024.s98", true},           {u".s98", true},
+        {u"song.s98.123.s98", false}, {u"2024.s98", true},           {u".s98", true},
         {u"song.s98.0000.s98", false}, {u"song.s98.12345.s98", false}, {u"song.s98.loop.s98", false},
         {u"song.vgm.loop.vgm", false}, {u"song.s98.LOOP.S98", false}, {u"song.s98.log", false},
         {u"song.txt", false},         {u"s98", false},               {u"song.s98.tmp", false},
         {u"x.0000.s98", false},       {u"song.vgm", true},           {u"song.VGZ", true},
         {u"song.vgz.loop.vgm", false}, {u"song.vgm.0000.s98", false},  {u"song.vgm.log", false},
+        // The split's songs: the input's whole name, the song's number (two digits
+        // or more: song.s98.123.s98 above is the 123rd), the format.
+        {u"song.s98.01.s98", false},  {u"song.vgm.02.vgm", false},   {u"song.VGZ.12.vgm", false},
+        {u"track.01.vgm", true},      {u"song.s98.1.s98", true},     {u"song.vgm.01.s98", true},
     };
     for (const Case& c : cases) EXPECT_EQ(IsLogFileName(c.name), c.log) << ToUtf8(c.name);
 }

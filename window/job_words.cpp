@@ -26,6 +26,7 @@ ReasonWords RefusalWords(const JobOutcome& refused) {
         case Refusal::NotVgm: return {"not_vgm", Say(Message::NotVgm)};
         case Refusal::InflatedTooLarge: return {"inflated_too_large", Say(Message::InflatedTooLarge)};
         case Refusal::BrokenGzip: return {"broken_gzip", Say(Message::BrokenGzip)};
+        case Refusal::TooLong: return {"too_long", Say(Message::TooLong)};
     }
     return {"refused", {}};
 }

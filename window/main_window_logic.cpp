@@ -184,6 +184,23 @@ bool IsCandidateFileName(std::u16string_view name) {
            std::all_of(number.begin(), number.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
 }
 
+// NAME.s98.NN.s98, NAME.vgm.NN.vgm, NAME.vgz.NN.vgm: a song the split wrote (two digits or more).
+bool IsSongFileName(std::u16string_view name) {
+    const bool s98 = EndsWithIgnoringCase(name, u".s98");
+    if (!s98 && !EndsWithIgnoringCase(name, u".vgm")) return false;
+    const std::u16string_view stem = name.substr(0, name.size() - 4);
+    const size_t dot = stem.rfind(u'.');
+    if (dot == std::u16string_view::npos) return false;
+    const std::u16string_view number = stem.substr(dot + 1);
+    if (number.size() < 2 ||
+        !std::all_of(number.begin(), number.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
+        return false;
+    }
+    const std::u16string_view input = stem.substr(0, dot);
+    return s98 ? EndsWithIgnoringCase(input, u".s98")
+               : EndsWithIgnoringCase(input, u".vgm") || EndsWithIgnoringCase(input, u".vgz");
+}
+
 // The name's extension among the logs the automatic mode reads.
 constexpr std::u16string_view kLogExtensions[] = {u".s98", u".vgm", u".vgz"};
 // The automatic mode's own outputs.
@@ -200,7 +217,7 @@ bool IsSavedFieldText(std::u16string_view text) {
 bool IsLogFileName(std::u16string_view fileName) {
     const bool log = std::any_of(std::begin(kLogExtensions), std::end(kLogExtensions),
                                  [&](std::u16string_view tail) { return EndsWithIgnoringCase(fileName, tail); });
-    if (!log || IsCandidateFileName(fileName)) return false;
+    if (!log || IsCandidateFileName(fileName) || IsSongFileName(fileName)) return false;
     return std::none_of(std::begin(kLoopFileTails), std::end(kLoopFileTails),
                         [&](std::u16string_view tail) { return EndsWithIgnoringCase(fileName, tail); });
 }

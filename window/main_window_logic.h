@@ -161,8 +161,9 @@ DropReport SplitLogsInFiles(WindowControls& controls, const DroppedFiles& files)
 
 // Whether a file met inside a dropped folder is a log for the automatic mode:
 // its name ends in ".s98", ".vgm" or ".vgz" (in any case) and it is none of vemto's own outputs
-// (NAME.NNNN.s98, NAME.loop.s98, NAME.loop.vgm), so that a second run over a
-// folder does not loop its loop files.
+// (NAME.NNNN.s98, NAME.loop.s98, NAME.loop.vgm, the split's NAME.s98.NN.s98,
+// NAME.vgm.NN.vgm), so that a second run over a folder does not loop its loop
+// files or split its songs.
 bool IsLogFileName(std::u16string_view fileName);
 
 // The logs below the folder at `path` in name order (FilesInFolderTree, kept

@@ -107,6 +107,7 @@ namespace vemto {
     X(NotVgm, u"vgmファイルではありません")                                                               \
     X(InflatedTooLarge, u"展開後のデータが大きすぎます")                                                  \
     X(BrokenGzip, u"圧縮データが壊れています")                                                            \
+    X(TooLong, u"ログの時間が長すぎて扱えません") \
     /* The window. */                                                                                       \
     X(StartBox, u"-sxx : xx秒の位置からループの検索を開始します。必ず指定してください")                  \
     X(LengthBox, u"-lxx : 開始位置からxx秒の間をループ検索データとします(default:1秒)")                  \

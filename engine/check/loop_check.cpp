@@ -38,6 +38,7 @@ struct StreamFacts {
     uint32_t end = 0;             // the end marker (or where whole commands end)
     uint32_t endUnits = 0;        // units of the whole stream
     bool endMarker = false;
+    bool tooLong = false;         // the time passed 2^32 units: the positions would wrap
 };
 
 // Walks the commands of either format and reports unknown ones once.
@@ -61,11 +62,15 @@ struct FactsWalk {
         if (at < facts.loop) facts.lastWriteUnits = units;
     }
     void OnWrite(size_t at, uint8_t, uint8_t, uint8_t) { Wrote(at); }
-    void OnTicks(uint32_t n) { units += n; }
+    void OnTicks(uint32_t n) { Wait(n); }
     void OnUnknown(uint8_t command) { unknown.Report(command); }
+    void Wait(uint32_t n) {
+        if (units + uint64_t(n) > UINT32_MAX) facts.tooLong = true;
+        units += n;
+    }
     void OnChipWrite(size_t at, uint8_t, Chip, uint8_t, uint8_t, uint8_t) { Wrote(at); }
     void OnCommand(size_t at, std::span<const uint8_t>) { Wrote(at); }
-    void OnWait(uint32_t n) { units += n; }
+    void OnWait(uint32_t n) { Wait(n); }
 };
 
 StreamFacts ReadStreamFacts(const LoadedLog& log, uint32_t loop, JobEvents& events) {
@@ -162,7 +167,8 @@ std::optional<CBuffer<uint8_t>> LayOutPasses(const LoadedLog& log, const StreamF
     } else {
         out[at] = kS98End;
         StoreU32LE(out, kS98LoopOffset, 0);
-        if (out.size() > 3 && out[3] == '3') StoreU32LE(out, kS98TagOffset, 0);
+        // The tag (version 3) or title (version 1) offset: kept only where it points into the header.
+        if (LoadU32LE(out, kS98TagOffset).value_or(0) >= log.s98.dumpOffset) StoreU32LE(out, kS98TagOffset, 0);
     }
     return laid;
 }
@@ -379,6 +385,7 @@ LoopCheckOutcome RunLoopCheck(std::u16string_view inputPath, std::u16string_view
     LoopCheckOutcome outcome = Checked(OutcomeOf(OutcomeKind::LoopWrong), log.format);
     const std::optional<uint32_t> loop = LoopOffsetOf(log);
     const StreamFacts facts = ReadStreamFacts(log, loop.value_or(0), events);
+    if (facts.tooLong) return Checked(RefusedOutcome(Refusal::TooLong), log.format);
     if (!loop) {
         outcome.kind = OutcomeKind::NoLoopPoint;
         return outcome;
@@ -386,6 +393,10 @@ LoopCheckOutcome RunLoopCheck(std::u16string_view inputPath, std::u16string_view
     if (const std::optional<BrokenHow> fault = LoopOffsetFault(log, facts)) {
         outcome.findings.push_back(Broken(LoopField::LoopOffset, *fault, *loop));
         return outcome;
+    }
+    // Three passes of the body must fit the counts too.
+    if (uint64_t(facts.endUnits) + uint64_t(facts.endUnits - facts.loopUnits) * (kPassesLaidOut - 1) > UINT32_MAX) {
+        return Checked(RefusedOutcome(Refusal::TooLong), log.format);
     }
     const LogSource source = SourceOf(log);
     const UnitClock units = log.Units();

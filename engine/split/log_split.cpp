@@ -33,6 +33,11 @@ constexpr uint8_t kS98WaitTicks = 0xFE;
 constexpr uint8_t kVgmDcsg = 0x50;
 constexpr uint8_t kVgmSecondDcsg = 0x30;
 constexpr uint8_t kVgmGameBoy = 0xB3;
+constexpr uint8_t kVgmStreamSetUp = 0x90;      // ss tt pp cc: a DAC stream's chip and register
+constexpr uint8_t kVgmStreamFrequency = 0x92;  // ss ff ff ff ff (0x91: its data bank)
+constexpr uint8_t kVgmStreamStartLast = 0x95;  // 0x93-0x95 start and stop streams: never again
+
+bool IsStreamStart(uint8_t command) { return command > kVgmStreamFrequency && command <= kVgmStreamStartLast; }
 
 enum class CommandKind : uint8_t { Write, Wait, Other, Data, End };
 
@@ -51,8 +56,10 @@ struct Command {
 // Every command of a log, by one walk.
 struct CommandWalk {
     std::vector<Command>& commands;
+    UnknownCommandReport unknown;
     const std::vector<Chip>* s98Chips = nullptr;
     uint32_t ticks = 0;
+    bool tooLong = false;  // the time passed 2^32 ticks: the positions would wrap
 
     void OnCommandStart(size_t at) { commands.push_back(Command{uint32_t(at), ticks, CommandKind::Data}); }
     void OnEnd(size_t) { commands.back().kind = CommandKind::End; }
@@ -72,7 +79,7 @@ struct CommandWalk {
         Write(command, chip, command & 1, reg, data);
     }
     void OnTicks(uint32_t n) { Wait(n); }
-    void OnUnknown(uint8_t) {}
+    void OnUnknown(uint8_t command) { unknown.Report(command); }
     void OnChipWrite(size_t, uint8_t source, Chip chip, uint8_t port, uint8_t reg, uint8_t data) {
         Write(source, chip, port, reg, data);
     }
@@ -86,15 +93,17 @@ struct CommandWalk {
     void OnWait(uint32_t n) { Wait(n); }
     void Wait(uint32_t n) {
         if (commands.back().kind == CommandKind::Data) commands.back().kind = CommandKind::Wait;
+        if (ticks + uint64_t(n) > UINT32_MAX) tooLong = true;
         ticks += n;
     }
 };
 
-std::vector<Command> ReadCommands(const LoadedLog& log) {
+// Every command of the log; nothing when its time does not fit 32 bits.
+std::optional<std::vector<Command>> ReadCommands(const LoadedLog& log, JobEvents& events) {
     std::vector<Command> commands;
     // A write takes two bytes or more: room for all at once, not grown by doubling.
     commands.reserve(log.Bytes().size() / 2 + 2);
-    CommandWalk walk{commands};
+    CommandWalk walk{commands, UnknownCommandReport(events)};
     if (log.format == LogFormat::Vgm) {
         WalkVgmStream(log.Bytes(), log.layout, walk);
     } else {
@@ -105,6 +114,8 @@ std::vector<Command> ReadCommands(const LoadedLog& log) {
     // The last start is where the walk stopped (the end marker, or a command cut short).
     if (!commands.empty() && commands.back().kind != CommandKind::End) commands.back().kind = CommandKind::End;
     if (commands.empty()) commands.push_back(Command{uint32_t(log.Bytes().size()), 0, CommandKind::End});
+    walk.unknown.Finish();
+    if (walk.tooLong) return std::nullopt;
     return commands;
 }
 
@@ -367,10 +378,19 @@ private:
             HeldValue& held = values_[RegisterKey{c.source, 0xFF, c.reg}];
             held.command = i;
             held.Set(bytes);
-            // A Game Boy NRx4 write with bit 7 set restarts its channel.
-            if (c.source == kVgmGameBoy && (c.reg == 0x04 || c.reg == 0x09 || c.reg == 0x0E || c.reg == 0x13)) {
+            // A Game Boy NRx4 write with bit 7 set restarts its channel (register bit 7: the second chip).
+            const uint8_t reg = c.reg & 0x7F;
+            if (c.source == kVgmGameBoy && (reg == 0x04 || reg == 0x09 || reg == 0x0E || reg == 0x13)) {
                 held.bytes[2] &= 0x7F;
             }
+        } else if (c.kind == CommandKind::Other && bytes.size() >= 4 && bytes.size() <= 8 &&
+                   !IsStreamStart(c.source)) {
+            // Writes of four bytes and more (cc pp aa dd, cc aaaa dd, a DAC stream's set-up):
+            // the register or the stream by the bytes after the command.
+            const bool stream = c.source >= kVgmStreamSetUp && c.source <= kVgmStreamFrequency;
+            HeldValue& held = values_[RegisterKey{c.source, bytes[1], stream ? uint8_t(0) : bytes[2]}];
+            held.command = i;
+            held.Set(bytes);
         } else if (c.kind == CommandKind::Other && bytes.size() == 2) {
             HeldValue& held = values_[RegisterKey{c.source, 0xFF, 0}];
             held.command = i;
@@ -383,8 +403,8 @@ private:
     void TakeDcsg(const Command& c, std::span<const uint8_t> bytes) {
         const uint8_t source = c.source;
         const bool latch = (c.data & 0x80) != 0;
-        if (latch) dcsgLatch_[source & 1] = uint8_t((c.data >> 4) & 7);
-        const RegisterKey key{source, 0xFE, dcsgLatch_[source & 1]};
+        if (latch) dcsgLatch_[source] = uint8_t((c.data >> 4) & 7);
+        const RegisterKey key{source, 0xFE, dcsgLatch_[source]};
         HeldValue& held = values_[key];
         held.command = size_t(&c - commands_.data());
         // The latch command, then the last data byte's command after it.
@@ -397,7 +417,7 @@ private:
     size_t next_ = 0;
     std::map<RegisterKey, HeldValue> values_;
     std::vector<uint8_t> data_;
-    uint8_t dcsgLatch_[2] = {0, 0};
+    std::array<uint8_t, 256> dcsgLatch_{};  // by command (VGM) or device × 2 (S98): each chip its own
 };
 
 // ------------------------------------------------------------ a song's own log
@@ -451,7 +471,8 @@ SongImage MakeSongImage(const LoadedLog& log, const std::vector<Command>& comman
     } else {
         const std::span<uint8_t> out(image.bytes);
         StoreU32LE(out, kS98LoopOffset, 0);
-        if (out.size() > 3 && out[3] == '3') StoreU32LE(out, kS98TagOffset, 0);
+        // The tag (version 3) or title (version 1) offset: kept only where it points into the header copied.
+        if (LoadU32LE(out, kS98TagOffset).value_or(0) >= stream) StoreU32LE(out, kS98TagOffset, 0);
     }
     return image;
 }
@@ -542,7 +563,8 @@ public:
             const size_t from = CommandAtTicks(commands_, gaps[g].fromTicks + (g == 0 && gaps[g].fromTicks == 0 ? 0 : MomentTicks()));
             const size_t sound = OwnWriteAt(commands_, std::min(CommandAtTicks(commands_, gaps[g].toTicks), last));
             const size_t to = g + 1 < gaps.size() ? StretchEnd(gaps[g + 1]) : last;
-            Stretch stretch{SongStartAfter(commands_, g == 0 ? 0 : from, sound, source_.clock), sound, std::max(to, sound + 1)};
+            const size_t end = std::min(std::max(to, sound + 1), last);  // the end command at the latest
+            Stretch stretch{SongStartAfter(commands_, g == 0 ? 0 : from, sound, source_.clock), sound, end};
             if (!PartAt(stretch, splitAt, songs)) return std::nullopt;
         }
         return songs;
@@ -701,7 +723,11 @@ SplitSong WriteSong(const LoadedLog& log, SongImage& image, const UnitClock& uni
     OutputFile file;
     if (!file.Open(song.file)) return song;
     file.Write(out.s98.file.bytes.Span());
-    song.written = file.Commit() ? Written::Yes : Written::No;
+    const std::span<const uint8_t> bytes = out.s98.file.bytes.Span();
+    const bool same = file.Commit([&](std::span<const uint8_t> written) {
+        return std::equal(written.begin(), written.end(), bytes.begin(), bytes.end());
+    });
+    song.written = same ? Written::Yes : Written::No;
     return song;
 }
 
@@ -722,8 +748,9 @@ SplitOutcome RunLogSplit(std::u16string_view inputPath, std::u16string_view outp
                          std::span<const double> splitAt, JobEvents& events) {
     LoadedLog log;
     if (auto failed = LoadLogFile(inputPath, log)) return SplitOutcomeOf(std::move(*failed), log.format);
-    (void)events;
-    LogSplitter splitter(log, ReadCommands(log));
+    std::optional<std::vector<Command>> read = ReadCommands(log, events);
+    if (!read) return SplitOutcomeOf(RefusedOutcome(Refusal::TooLong), log.format);
+    LogSplitter splitter(log, std::move(*read));
     const std::optional<std::vector<Stretch>> songs = splitter.Songs(splitAt);
     if (!songs) return SplitOutcomeOf(OutOfMemoryOutcome(), log.format);
     SplitOutcome outcome = SplitOutcomeOf(OutcomeOf(OutcomeKind::Split), log.format);

@@ -26,6 +26,8 @@ enum class Refusal : uint8_t {
     NotVgm,
     InflatedTooLarge,  // a VGZ that would inflate past the bound
     BrokenGzip,
+    // The check and the split.
+    TooLong,  // the log's time does not fit the 32-bit counts its positions are given in
 };
 
 enum class OutcomeKind : uint8_t {
