@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/automatic/auto_loop_job.h"
+#include "engine/check/loop_check.h"
 #include "engine/formats/command_stream.h"
 #include "engine/split/log_split.h"
 #include "tests/support/gzip.h"
@@ -524,6 +525,79 @@ TEST(LogSplit, FailsAsData) {
     EXPECT_EQ(blocked.songs[1].written, Written::Yes);
     EXPECT_TRUE(std::filesystem::is_directory(SongName(path, 1, Form::S98Ms)));
     EXPECT_TRUE(std::filesystem::is_regular_file(SongName(path, 2, Form::S98Ms)));
+}
+
+// A VGM of two SN76489s from its command bytes (a second chip: clock bit 30).
+std::vector<uint8_t> TwoDcsgVgm(const std::vector<uint8_t>& stream) {
+    std::vector<uint8_t> vgm(0x40, 0);
+    std::copy_n("Vgm ", 4, vgm.begin());
+    testing::PutU32(vgm, 0x08, 0x150);
+    testing::PutU32(vgm, 0x0C, 3579545u | (1u << 30));
+    testing::PutU32(vgm, 0x34, 0x40 - 0x34);
+    vgm.insert(vgm.end(), stream.begin(), stream.end());
+    vgm.push_back(0x66);
+    testing::PutU32(vgm, 0x04, uint32_t(vgm.size() - 4));
+    return vgm;
+}
+
+// `seconds` of waits (0x61 nn nn, at most 65535 samples each).
+void Wait(std::vector<uint8_t>& stream, double seconds) {
+    for (uint32_t samples = uint32_t(seconds * 44100); samples > 0;) {
+        const uint32_t n = std::min<uint32_t>(samples, 0xFFFF);
+        stream.insert(stream.end(), {0x61, uint8_t(n), uint8_t(n >> 8)});
+        samples -= n;
+    }
+}
+
+// Each SN76489 latches a register of its own: a data byte of the second chip
+// after the first chip latched another register still sets the second chip's.
+TEST(LogSplit, EachSn76489KeepsItsOwnLatch) {
+    std::vector<uint8_t> stream;
+    const auto song = [&] {  // chip 1's channel 0 sounding for 6 s, then silent
+        stream.insert(stream.end(), {0x50, 0x80, 0x50, 0x10, 0x50, 0x90});
+        Wait(stream, 6);
+        stream.insert(stream.end(), {0x50, 0x9F});
+    };
+    song();
+    // Chip 2: channel 1 silent, channel 0's tone latched; chip 1 latches its
+    // channel 1 volume; then chip 2's data byte: the high bits of its tone.
+    stream.insert(stream.end(), {0x30, 0xBF, 0x30, 0x85, 0x30, 0x10, 0x50, 0xBF, 0x30, 0x00});
+    Wait(stream, 3);
+    song();
+    Wait(stream, 2);
+    TempDir dir;
+    const std::filesystem::path path = dir / "two.vgm";
+    testing::WriteBytes(path, TwoDcsgVgm(stream));
+    const SplitOutcome split = Split(path);
+    ASSERT_EQ(split.kind, OutcomeKind::Split);
+    ASSERT_EQ(split.songs.size(), 2u);
+    const std::vector<uint8_t> second = testing::ReadBytes(SongName(path, 2, Form::Vgm));
+    const auto holds = [&](std::vector<uint8_t> run) {
+        return std::search(second.begin() + 0x40, second.end(), run.begin(), run.end()) != second.end();
+    };
+    EXPECT_TRUE(holds({0x30, 0x85, 0x30, 0x00})) << "chip 2's tone: its latch, then its last data byte";
+    EXPECT_FALSE(holds({0x30, 0xBF, 0x30, 0x00})) << "chip 2's data byte went to the register chip 1 latched";
+}
+
+// A log whose waits add up past 2^32 ticks cannot give its positions: both the
+// split and the check refuse it rather than answer with times that wrapped.
+TEST(LogSplit, ALogLongerThanItsCountsIsRefused) {
+    S98Builder builder = S98Builder::Version1();
+    builder.Write(0, 0x28, 0xF0).Wait(0xFFFFFF00u).Write(0, 0x28, 0x00).Wait(0xFFFFFF00u).Write(0, 0x28, 0xF0).End();
+    TempDir dir;
+    const std::filesystem::path path = dir / "long.s98";
+    testing::WriteBytes(path, builder.Bytes());
+    const SplitOutcome split = Split(path);
+    EXPECT_EQ(split.kind, OutcomeKind::Refused);
+    EXPECT_EQ(split.refusal, Refusal::TooLong);
+    NoEvents events;
+    std::vector<uint8_t> looping = testing::ReadBytes(path);
+    testing::PutU32(looping, 0x18, GetU32(looping, 0x14));
+    testing::WriteBytes(path, looping);
+    const LoopCheckOutcome checked = RunLoopCheck(testing::U16(path), testing::U16(path), false, events);
+    EXPECT_EQ(checked.kind, OutcomeKind::Refused);
+    EXPECT_EQ(checked.refusal, Refusal::TooLong);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"long.s98"});
 }
 
 // The command: its answers in JSON (kept for the schema check), its names and exit status.
