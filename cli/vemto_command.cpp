@@ -50,10 +50,10 @@ constexpr std::string_view kUsage =
     "                 FILE.loop.svg when a loop file was written, else FILE.svg\n"
     "  -h, --help     show this text\n"
     "  --version      show the version\n"
-    "Exit status: 0 when every FILE was searched (and its picture written) or,\n"
-    "with --check, its loop is right or it has none, or with --split, its songs\n"
-    "were written; 1 when any was not; 2 for\n"
-    "a usage error or when no option flag is given.\n";
+    "Exit status: 0 when every FILE was searched (and its picture written): with\n"
+    "--check, its loop is right or it has none; with --split, it holds songs and\n"
+    "every one was written. 1 when any was not; 2 for a usage error or when no\n"
+    "option flag is given.\n";
 
 // The option boxes as the command line ticks them.
 class CommandLineWindow final : public WindowControls {
