@@ -1,6 +1,6 @@
 // Writes the seed corpora of the fuzz targets: small valid files of every
 // accepted kind, built with the tests' own builders.
-//   make_seeds DIR    (creates DIR/search_job, DIR/decoding, DIR/options)
+//   make_seeds DIR    (creates DIR/search_job, DIR/decoding, DIR/options, DIR/loop_files)
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,7 +43,9 @@ int main(int argc, char** argv) {
         {"v3-psg", Song(S98Builder::Version3({1})).Bytes()},
         {"v3-ay", Song(S98Builder::Version3({15})).Bytes()},
     };
-    for (const char* target : {"search_job", "decoding", "options"}) std::filesystem::create_directories(dir / target);
+    for (const char* target : {"search_job", "decoding", "options", "loop_files"}) {
+        std::filesystem::create_directories(dir / target);
+    }
     // search_job: settings bytes (start 3 s, length 1 s, all channels, then the
     // flags: log, automatic mode, rated candidates) then the file; decoding:
     // channel, numerator, denominator, then the file.
@@ -51,6 +53,8 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> job = {0x02, 0x03, 0x09, flags};
         job.insert(job.end(), bytes.begin(), bytes.end());
         Save(dir / "search_job" / name, job);
+        // loop_files: the same bytes, checked (flags bit 1 clear) or split.
+        Save(dir / "loop_files" / name, job);
         std::vector<uint8_t> decoding = {0x09, 0x00, 0x00};
         decoding.insert(decoding.end(), bytes.begin(), bytes.end());
         Save(dir / "decoding" / name, decoding);
@@ -63,12 +67,17 @@ int main(int argc, char** argv) {
         log.Tagged();
         const auto body = vemto::testing::MusicSection(2, 10);
         log.Play(vemto::testing::MusicSection(1, 4));
-        log.Play(body);
+        const uint32_t loop = log.Play(body)[0];
         log.Play(body);
         std::vector<uint8_t> job = {0x02, 0x03, 0x09, 0x07};
         const auto bytes = log.Finish();
         job.insert(job.end(), bytes.begin(), bytes.end());
         Save(dir / "search_job" / "auto-loop", job);
+        // loop_files: the same log looping at its body, checked with --fix.
+        std::vector<uint8_t> looping = job;
+        looping[3] = 0x01;
+        vemto::testing::PutU32(looping, 4 + 0x18, loop);
+        Save(dir / "loop_files" / "check-loop", looping);
     }
     // search_job in the automatic mode: two chips as a multi-device S98, as a
     // VGM and as a VGZ, each with a short body that repeats.

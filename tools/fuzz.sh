@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(search_job decoding options)
+[ ${#targets[@]} -eq 0 ] && targets=(search_job decoding options loop_files)
 
 CXX=clang++ quietly cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMTO_BUILD_FUZZ=ON \
   -DVEMTO_SANITIZE=ON -DVEMTO_BUILD_GUI=OFF -DVEMTO_BUILD_TESTS=OFF -DVEMTO_WERROR=ON

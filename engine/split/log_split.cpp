@@ -26,12 +26,11 @@ constexpr size_t kMostSongsInAStretch = 64;
 
 constexpr uint32_t kS98TagOffset = 0x10;
 constexpr uint32_t kS98LoopOffset = 0x18;
+constexpr uint32_t kS98DeviceCount = 0x1C;  // version 3: the device list follows, 16 bytes an entry
+constexpr uint32_t kS98HeaderSize = 0x20;
+constexpr uint32_t kS98DeviceEntry = 16;
 constexpr uint8_t kS98End = 0xFD;
 constexpr uint8_t kVgmEnd = 0x66;
-constexpr uint8_t kVgmWait = 0x61;
-constexpr uint8_t kS98WaitTicks = 0xFE;
-constexpr uint8_t kVgmDcsg = 0x50;
-constexpr uint8_t kVgmSecondDcsg = 0x30;
 constexpr uint8_t kVgmGameBoy = 0xB3;
 constexpr uint8_t kVgmStreamSetUp = 0x90;      // ss tt pp cc: a DAC stream's chip and register
 constexpr uint8_t kVgmStreamFrequency = 0x92;  // ss ff ff ff ff (0x91: its data bank)
@@ -731,6 +730,18 @@ SplitSong WriteSong(const LoadedLog& log, SongImage& image, const UnitClock& uni
     return song;
 }
 
+// Where the header's fields end: the VGM header's 0x40 bytes, the S98 header's
+// 0x20 and, for version 3, its device list.
+uint32_t HeaderEnd(const LoadedLog& log) {
+    if (log.format == LogFormat::Vgm) return kVgmMinimumHeader;
+    const S98Image& image = log.s98.image;
+    if (image.bytes.size() > 3 && image.bytes[3] == '3') {
+        const uint64_t devices = LoadU32LE(image.bytes, kS98DeviceCount).value_or(0);
+        return uint32_t(std::min<uint64_t>(kS98HeaderSize + devices * kS98DeviceEntry, UINT32_MAX));
+    }
+    return kS98HeaderSize;
+}
+
 SplitOutcome SplitOutcomeOf(JobOutcome job, LogFormat format) {
     SplitOutcome outcome;
     static_cast<JobOutcome&>(outcome) = std::move(job);
@@ -748,6 +759,12 @@ SplitOutcome RunLogSplit(std::u16string_view inputPath, std::u16string_view outp
                          std::span<const double> splitAt, JobEvents& events) {
     LoadedLog log;
     if (auto failed = LoadLogFile(inputPath, log)) return SplitOutcomeOf(std::move(*failed), log.format);
+    // Each song's file opens with the log's header: a stream that begins inside
+    // it cannot be parted from it.
+    if (log.StreamStart() < HeaderEnd(log)) {
+        return SplitOutcomeOf(RefusedOutcome(log.format == LogFormat::Vgm ? Refusal::NotVgm : Refusal::NotS98),
+                              log.format);
+    }
     std::optional<std::vector<Command>> read = ReadCommands(log, events);
     if (!read) return SplitOutcomeOf(RefusedOutcome(Refusal::TooLong), log.format);
     LogSplitter splitter(log, std::move(*read));
