@@ -156,7 +156,9 @@ DropReport CheckLoopsInFiles(WindowControls& controls, const DroppedFiles& files
 
 // The split of each dropped log into its songs, in order, a folder standing
 // for the logs below it: each log gets its name line, its result line, then a
-// line a song (and a line a short sound left out).
+// line a short sound left out and a line a song. Its picture
+// (PictureAnswerOfSplit) marks each song's stretch of the log; with picture
+// files asked for it is written beside the log as the check's is.
 DropReport SplitLogsInFiles(WindowControls& controls, const DroppedFiles& files);
 
 // Whether a file met inside a dropped folder is a log for the automatic mode:
