@@ -472,6 +472,7 @@ TEST(PictureSplit, EachSongsStretchIsMarkedWithItsNumber) {
     }
     ASSERT_EQ(spans.size(), 3u);
     const PictureColour colours[] = {PictureColour::Body, PictureColour::Replay, PictureColour::Body};
+    const std::u16string_view numbers[] = {u"曲1", u"曲2", u"曲3"};
     const std::u16string tips[] = {u"曲1 0:00.500〜0:02.000", u"曲2 0:02.000〜0:03.250", u"曲3 0:04.000〜0:05.400"};
     for (size_t i = 0; i < spans.size(); ++i) {
         const uint32_t from = uint32_t(bounds[i][0] * 1000), to = uint32_t(bounds[i][1] * 1000);
@@ -482,7 +483,7 @@ TEST(PictureSplit, EachSongsStretchIsMarkedWithItsNumber) {
         EXPECT_EQ(spans[i]->colour, colours[i]) << i;
         // Inside the span, clear of the next song's start line.
         EXPECT_EQ(HoverTip(drawing, x + 2, spans[i]->y + spans[i]->height - 1), tips[i]) << i;
-        const std::u16string number = u"曲" + DecimalText(int64_t(i + 1));
+        const std::u16string_view number = numbers[i];
         const bool labelled = std::any_of(drawing.texts.begin(), drawing.texts.end(),
                                           [&](const DrawnText& text) { return text.text == number && text.x == x + 3; });
         EXPECT_TRUE(labelled) << i;
