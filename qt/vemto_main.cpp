@@ -107,7 +107,8 @@ TVEMTO_MAIN::TVEMTO_MAIN(QWidget* parent, QString settingsFile) : QWidget(parent
     C_a = Panel->findChild<QCheckBox*>(QStringLiteral("C_a"));
     C_v = Panel->findChild<QCheckBox*>(QStringLiteral("C_v"));
     C_k = Panel->findChild<QCheckBox*>(QStringLiteral("C_k"));
-    for (QCheckBox* mode : {C_a, C_k}) {
+    C_p = Panel->findChild<QCheckBox*>(QStringLiteral("C_p"));
+    for (QCheckBox* mode : {C_a, C_k, C_p}) {
         connect(mode, &QCheckBox::toggled, this, [this, mode](bool ticked) { OnModeToggled(mode, ticked); });
     }
 
@@ -139,7 +140,7 @@ QWidget* TVEMTO_MAIN::PanelControl(std::string_view name) const {
 }
 
 void TVEMTO_MAIN::UpdateEnabledControls() {
-    const vemto::ModeTicks modes{C_a->isChecked(), C_k->isChecked()};
+    const vemto::ModeTicks modes{C_a->isChecked(), C_k->isChecked(), C_p->isChecked()};
     for (const auto& control : vemto::form::kPanelControls) {
         PanelControl(control.name)->setEnabled(vemto::IsControlEnabled(control.name, modes));
     }
@@ -147,8 +148,8 @@ void TVEMTO_MAIN::UpdateEnabledControls() {
 
 void TVEMTO_MAIN::OnModeToggled(QCheckBox* box, bool ticked) {
     const std::string name = box->objectName().toStdString();
-    if (const auto other = vemto::BoxUntickedBy(name); ticked && other) {
-        if (auto* unticked = qobject_cast<QCheckBox*>(PanelControl(*other))) unticked->setChecked(false);
+    for (const std::string_view other : ticked ? vemto::BoxesUntickedBy(name) : std::vector<std::string_view>{}) {
+        if (auto* unticked = qobject_cast<QCheckBox*>(PanelControl(other))) unticked->setChecked(false);
     }
     UpdateEnabledControls();
 }
@@ -206,7 +207,7 @@ bool TVEMTO_MAIN::IsTicked(vemto::OptionBox box) const {
         case vemto::OptionBox::Auto: return C_a->isChecked();
         case vemto::OptionBox::Rate: return C_v->isChecked();
         case vemto::OptionBox::Check: return C_k->isChecked();
-        case vemto::OptionBox::Split: return false;
+        case vemto::OptionBox::Split: return C_p->isChecked();
     }
     return false;
 }

@@ -58,6 +58,7 @@ public:
     QCheckBox* C_a = nullptr;
     QCheckBox* C_v = nullptr;
     QCheckBox* C_k = nullptr;
+    QCheckBox* C_p = nullptr;
     PicturePanel* PICTURE = nullptr;
 
 protected:
@@ -71,7 +72,7 @@ protected:
 private:
     QWidget* PanelControl(std::string_view name) const;
     void UpdateEnabledControls();
-    // C_a or C_k ticked or unticked: the other mode box is unticked, the panel greyed to match.
+    // C_a, C_k or C_p ticked or unticked: the other mode boxes are unticked, the panel greyed to match.
     void OnModeToggled(QCheckBox* box, bool ticked);
     void RestoreSettings();
     void SaveSettings() const;

@@ -38,6 +38,14 @@ std::string Describe(const PictureAnswer& a) {
             return text + (a.best ? " best " + std::to_string(*a.best) : "");
         }
         case AnswerKind::Refused: return "refused";
+        case AnswerKind::Songs: {
+            std::string text = "songs";
+            for (const PictureSong& song : a.split->songs) {
+                text += " " + std::to_string(song.number) + ":" + std::to_string(song.startMs) + "-" +
+                        std::to_string(song.endMs);
+            }
+            return text;
+        }
     }
     return "?";
 }
@@ -116,6 +124,42 @@ TEST(PictureAnswerOf, EveryOutcomeOfEitherJob) {
     };
     for (const SearchCase& c : search) {
         EXPECT_EQ(Describe(PictureAnswerOf(c.outcome, nullptr, c.report)), c.expected) << c.expected;
+    }
+}
+
+// A split draws its songs' stretches, in ms rounded from the log's seconds,
+// whether every song, some or none could be written; a log the split could
+// not read draws a refusal.
+TEST(PictureAnswerOfSplit, EveryOutcomeOfTheSplit) {
+    SplitOutcome split;
+    split.songs.resize(2);
+    split.songs[0].number = 1;
+    split.songs[0].start.seconds = 0.0004;
+    split.songs[0].end.seconds = 30.0006;
+    split.songs[1].number = 2;
+    split.songs[1].start.seconds = 31.5;
+    split.songs[1].end.seconds = 62.25;
+    struct Case {
+        OutcomeKind kind;
+        bool songs;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {OutcomeKind::Split, true, "songs 1:0-30001 2:31500-62250"},
+        {OutcomeKind::SplitFailed, true, "songs 1:0-30001 2:31500-62250"},
+        {OutcomeKind::NoSongs, false, "songs"},
+        {OutcomeKind::Refused, false, "refused"},
+        {OutcomeKind::OutOfMemory, false, "refused"},
+    };
+    for (const Case& c : cases) {
+        SplitOutcome outcome = split;
+        outcome.kind = c.kind;
+        if (!c.songs) outcome.songs.clear();
+        const PictureAnswer answer = PictureAnswerOfSplit(outcome);
+        EXPECT_EQ(Describe(answer), c.expected) << c.expected;
+        if (answer.split) {
+            EXPECT_EQ(answer.split->verdict.kind, c.kind) << c.expected;
+        }
     }
 }
 

@@ -446,6 +446,65 @@ TEST(PictureCheck, TheVerdictAndFindingsStandAboveThePicture) {
                              [](const DrawnRect& rect) { return rect.role == PieceRole::SeamChannel; }));
 }
 
+// A split log: each song's stretch shaded from its start to its end, in turn
+// in two colours, with its number at its start and its stretch as its tip;
+// the split's result and a line a song stand above the picture. A refused
+// log draws no songs.
+TEST(PictureSplit, EachSongsStretchIsMarkedWithItsNumber) {
+    testing::LanguageGuard guard(Language::Japanese);
+    SplitOutcome split;
+    split.kind = OutcomeKind::Split;
+    split.candidates = 3;
+    split.songs.resize(3);
+    const double bounds[][2] = {{0.5, 2.0}, {2.0, 3.25}, {4.0, 5.4}};
+    for (size_t i = 0; i < split.songs.size(); ++i) {
+        split.songs[i].number = uint32_t(i + 1);
+        split.songs[i].start.seconds = bounds[i][0];
+        split.songs[i].end.seconds = bounds[i][1];
+    }
+    const LogPicture picture = BuildLogPicture(LoopingLog(5400), PictureAnswerOfSplit(split));
+    ASSERT_EQ(picture.spans.size(), 3u);
+    const PictureBox box{469, 0, 16, 64};
+    const PictureDrawing drawing = DrawPicture(picture, box);
+    std::vector<const DrawnRect*> spans;
+    for (const DrawnRect& rect : drawing.rects) {
+        if (rect.role == PieceRole::Span) spans.push_back(&rect);
+    }
+    ASSERT_EQ(spans.size(), 3u);
+    const PictureColour colours[] = {PictureColour::Body, PictureColour::Replay, PictureColour::Body};
+    const std::u16string_view numbers[] = {u"曲1", u"曲2", u"曲3"};
+    const std::u16string tips[] = {u"曲1 0:00.500〜0:02.000", u"曲2 0:02.000〜0:03.250", u"曲3 0:04.000〜0:05.400"};
+    for (size_t i = 0; i < spans.size(); ++i) {
+        const uint32_t from = uint32_t(bounds[i][0] * 1000), to = uint32_t(bounds[i][1] * 1000);
+        const int x = OverviewX(from, picture.lengthMs, box.width, box.nameWidth);
+        EXPECT_EQ(spans[i]->ms, int64_t(from)) << i;
+        EXPECT_EQ(spans[i]->x, x) << i;
+        EXPECT_EQ(spans[i]->x + spans[i]->width, OverviewX(to, picture.lengthMs, box.width, box.nameWidth)) << i;
+        EXPECT_EQ(spans[i]->colour, colours[i]) << i;
+        // Inside the span, clear of the next song's start line.
+        EXPECT_EQ(HoverTip(drawing, x + 2, spans[i]->y + spans[i]->height - 1), tips[i]) << i;
+        const std::u16string_view number = numbers[i];
+        const bool labelled = std::any_of(drawing.texts.begin(), drawing.texts.end(),
+                                          [&](const DrawnText& text) { return text.text == number && text.x == x + 3; });
+        EXPECT_TRUE(labelled) << i;
+        const bool lined = std::any_of(drawing.lines.begin(), drawing.lines.end(), [&](const DrawnLine& line) {
+            return line.role == PieceRole::Moment && line.x1 == x && line.ms == int64_t(from);
+        });
+        EXPECT_TRUE(lined) << i;
+    }
+    ASSERT_GE(drawing.texts.size(), 4u);
+    EXPECT_EQ(drawing.texts[0].text, u"3曲に分けました");
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(drawing.texts[1 + i].text, tips[i]) << i;
+    // Songs and labels stay below the lines above the picture.
+    EXPECT_GE(spans[0]->y, drawing.texts[3].y + kPictureTextHeight);
+
+    SplitOutcome refused;
+    refused.kind = OutcomeKind::Refused;
+    const LogPicture none = BuildLogPicture(LoopingLog(5400), PictureAnswerOfSplit(refused));
+    EXPECT_EQ(none.answer, AnswerKind::Refused);
+    EXPECT_TRUE(none.spans.empty());
+}
+
 // ---- The layout -----------------------------------------------------------------------
 
 // Marks and moments lie at their times on the axis; pointing at them shows

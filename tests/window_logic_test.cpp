@@ -46,7 +46,9 @@ public:
         events.push_back("process");
         if (onProcessMessages) onProcessMessages();
     }
+    bool WritesPictureFiles() const override { return pictures; }
 
+    bool pictures = false;
     std::map<OptionBox, bool> ticked;
     std::map<OptionField, std::u16string> fields;
     std::vector<std::string> lines, refusals, events;
@@ -314,18 +316,46 @@ TEST(OnDropFiles, OnlyTheAutomaticModesBoxCountsAsTickedWhenAloneInItsMode) {
     EXPECT_EQ(window.lines, (std::vector<std::string>{"a.s98", "-> ファイルが開けませんでした:a.s98"}));
 }
 
-// Either mode greys the ordinary search's controls; the mode boxes stay, so
-// that one mode can be left for the other; only the automatic mode keeps C_o.
-TEST(IsControlEnabled, EitherModeGreysTheOrdinarySearchsControls) {
+// With C_p ticked a drop splits the log into its songs, whatever else is
+// ticked, and writes its picture beside it; the log itself is left as it was.
+TEST(OnDropFiles, WithTheSplitTickedADropSplitsTheLogIntoItsSongs) {
+    TempDir dir;
+    const std::vector<uint8_t> input = testing::TwoSongLog();
+    WriteBytes(dir / "two.s98", input);
+    FakeWindow window;
+    window.pictures = true;
+    window.ticked = {{OptionBox::Split, true}, {OptionBox::Start, true}};
+    const DropReport report = OnDropFiles(window, DroppedPaths({U16(dir / "two.s98")}));
+    EXPECT_EQ(report.files, 1);
+    EXPECT_EQ(report.searched, 1);
+    ASSERT_GE(window.lines.size(), 4u);
+    EXPECT_EQ(window.lines[0], "two.s98");
+    EXPECT_EQ(window.lines[1], "-> 2曲に分けました");
+    EXPECT_EQ(window.lines[2].rfind("曲1:開始", 0), 0u) << window.lines[2];
+    EXPECT_EQ(window.lines[3].rfind("曲2:開始", 0), 0u) << window.lines[3];
+    EXPECT_TRUE(window.fieldsRead.empty());
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"two.s98", "two.s98.01.s98", "two.s98.02.s98", "two.s98.svg"}));
+    EXPECT_EQ(testing::ReadBytes(dir / "two.s98"), input);
+    // The picture marks each song's stretch.
+    const std::string svg = testing::ReadText(dir / "two.s98.svg");
+    size_t spans = 0;
+    for (size_t at = svg.find("class=\"span"); at != std::string::npos; at = svg.find("class=\"span", at + 1)) ++spans;
+    EXPECT_EQ(spans, 2u);
+}
+
+// Any mode greys the ordinary search's controls; the mode boxes stay, so
+// that one mode can be left for another; only the automatic mode keeps C_o.
+TEST(IsControlEnabled, AnyModeGreysTheOrdinarySearchsControls) {
     struct Case {
         const char* mode;
         ModeTicks ticks;
-        std::string enabled;  // C_s C_l E_s E_l C_c C_o E_c C_a C_v C_k
+        std::string enabled;  // C_s C_l E_s E_l C_c C_o E_c C_a C_v C_k C_p
     };
     const Case cases[] = {
-        {"the ordinary search", {false, false}, "1 1 1 1 1 1 1 1 1 1"},
-        {"the automatic mode", {true, false}, "0 0 0 0 0 1 0 1 0 1"},
-        {"the check", {false, true}, "0 0 0 0 0 0 0 1 0 1"},
+        {"the ordinary search", {false, false, false}, "1 1 1 1 1 1 1 1 1 1 1"},
+        {"the automatic mode", {true, false, false}, "0 0 0 0 0 1 0 1 0 1 1"},
+        {"the check", {false, true, false}, "0 0 0 0 0 0 0 1 0 1 1"},
+        {"the split", {false, false, true}, "0 0 0 0 0 0 0 1 0 1 1"},
     };
     for (const Case& c : cases) {
         std::string enabled;
@@ -337,10 +367,12 @@ TEST(IsControlEnabled, EitherModeGreysTheOrdinarySearchsControls) {
     }
 }
 
-TEST(BoxUntickedBy, TheAutomaticModeAndTheCheckExcludeEachOther) {
-    EXPECT_EQ(BoxUntickedBy("C_a"), std::optional<std::string_view>("C_k"));
-    EXPECT_EQ(BoxUntickedBy("C_k"), std::optional<std::string_view>("C_a"));
-    for (const char* name : {"C_s", "C_l", "E_s", "C_o", "C_v", "C_x"}) EXPECT_FALSE(BoxUntickedBy(name)) << name;
+TEST(BoxesUntickedBy, TheAutomaticModeTheCheckAndTheSplitExcludeOneAnother) {
+    using Names = std::vector<std::string_view>;
+    EXPECT_EQ(BoxesUntickedBy("C_a"), (Names{"C_k", "C_p"}));
+    EXPECT_EQ(BoxesUntickedBy("C_k"), (Names{"C_a", "C_p"}));
+    EXPECT_EQ(BoxesUntickedBy("C_p"), (Names{"C_a", "C_k"}));
+    for (const char* name : {"C_s", "C_l", "E_s", "C_o", "C_v", "C_x"}) EXPECT_TRUE(BoxesUntickedBy(name).empty()) << name;
 }
 
 TEST(IsLogFileName, LogsButNotVemtosOwnOutputs) {
@@ -471,27 +503,33 @@ TEST(RestoreFormState, GoodMissingMalformedAndOutOfRangeValues) {
     struct Case {
         const char* what;
         std::map<std::string, std::u16string> saved;
-        std::string expected;  // C_s C_l E_s E_l C_c C_o E_c C_a C_v C_k
+        std::string expected;  // C_s C_l E_s E_l C_c C_o E_c C_a C_v C_k C_p
     };
     const std::u16string longest(kMaxSavedFieldLength, u'7');
     const Case cases[] = {
-        {"nothing saved", {}, "1 0 [0] [1] 0 0 [0] 0 0 0"},
+        {"nothing saved", {}, "1 0 [0] [1] 0 0 [0] 0 0 0 0"},
         {"every control saved",
          {{"C_s", u"0"}, {"C_l", u"1"}, {"E_s", u"95"}, {"E_l", u"-3"}, {"C_c", u"1"}, {"C_o", u"1"},
-          {"E_c", u"abc"}, {"C_a", u"1"}, {"C_v", u"1"}, {"C_k", u"0"}},
-         "0 1 [95] [-3] 1 1 [abc] 1 1 0"},
-        {"the check saved ticked", {{"C_k", u"1"}}, "1 0 [0] [1] 0 0 [0] 0 0 1"},
+          {"E_c", u"abc"}, {"C_a", u"1"}, {"C_v", u"1"}, {"C_k", u"0"}, {"C_p", u"0"}},
+         "0 1 [95] [-3] 1 1 [abc] 1 1 0 0"},
+        {"the check saved ticked", {{"C_k", u"1"}}, "1 0 [0] [1] 0 0 [0] 0 0 1 0"},
+        {"the split saved ticked", {{"C_p", u"1"}}, "1 0 [0] [1] 0 0 [0] 0 0 0 1"},
         {"both modes saved ticked: the automatic mode stays", {{"C_a", u"1"}, {"C_k", u"1"}},
-         "1 0 [0] [1] 0 0 [0] 1 0 0"},
-        {"an empty field is a field's text", {{"E_s", u""}}, "1 0 [] [1] 0 0 [0] 0 0 0"},
-        {"Japanese text survives", {{"E_c", u"１チャンネル"}}, "1 0 [0] [1] 0 0 [１チャンネル] 0 0 0"},
-        {"a box neither 1 nor 0", {{"C_s", u"true"}, {"C_a", u"2"}, {"C_v", u""}, {"C_o", u" 1"}, {"C_k", u"yes"}},
-         "1 0 [0] [1] 0 0 [0] 0 0 0"},
-        {"the longest field text", {{"E_l", longest}}, "1 0 [0] [" + ToUtf8(longest) + "] 0 0 [0] 0 0 0"},
-        {"a field text too long", {{"E_l", longest + u"7"}}, "1 0 [0] [1] 0 0 [0] 0 0 0"},
+         "1 0 [0] [1] 0 0 [0] 1 0 0 0"},
+        {"the check and the split saved ticked: the check stays", {{"C_k", u"1"}, {"C_p", u"1"}},
+         "1 0 [0] [1] 0 0 [0] 0 0 1 0"},
+        {"every mode saved ticked: the automatic mode stays", {{"C_a", u"1"}, {"C_k", u"1"}, {"C_p", u"1"}},
+         "1 0 [0] [1] 0 0 [0] 1 0 0 0"},
+        {"an empty field is a field's text", {{"E_s", u""}}, "1 0 [] [1] 0 0 [0] 0 0 0 0"},
+        {"Japanese text survives", {{"E_c", u"１チャンネル"}}, "1 0 [0] [1] 0 0 [１チャンネル] 0 0 0 0"},
+        {"a box neither 1 nor 0", {{"C_s", u"true"}, {"C_a", u"2"}, {"C_v", u""}, {"C_o", u" 1"}, {"C_k", u"yes"},
+                                    {"C_p", u"on"}},
+         "1 0 [0] [1] 0 0 [0] 0 0 0 0"},
+        {"the longest field text", {{"E_l", longest}}, "1 0 [0] [" + ToUtf8(longest) + "] 0 0 [0] 0 0 0 0"},
+        {"a field text too long", {{"E_l", longest + u"7"}}, "1 0 [0] [1] 0 0 [0] 0 0 0 0"},
         {"control characters", {{"E_s", u"1\n2"}, {"E_c", std::u16string(1, u'\0')}, {"E_l", u"\x7f"}},
-         "1 0 [0] [1] 0 0 [0] 0 0 0"},
-        {"unknown keys are ignored", {{"C_x", u"1"}, {"form/C_s", u"0"}}, "1 0 [0] [1] 0 0 [0] 0 0 0"},
+         "1 0 [0] [1] 0 0 [0] 0 0 0 0"},
+        {"unknown keys are ignored", {{"C_x", u"1"}, {"form/C_s", u"0"}}, "1 0 [0] [1] 0 0 [0] 0 0 0 0"},
     };
     for (const Case& c : cases) {
         const auto lookup = [&](std::string_view key) -> std::optional<std::u16string> {
@@ -515,13 +553,14 @@ TEST(RestoreFormState, GoodMissingMalformedAndOutOfRangeValues) {
 TEST(SavedFormValues, WhatIsSavedIsRestored) {
     std::vector<ControlState> state = RestoreFormState([](std::string_view) { return std::nullopt; });
     for (ControlState& control : state) {
-        // Every box turned over but C_a, which C_k excludes.
-        control.checked = control.name != "C_a" && !control.checked;
+        // Every box turned over but C_a and C_p, which C_k excludes.
+        control.checked = control.name != "C_a" && control.name != "C_p" && !control.checked;
         if (control.name[0] == 'E') control.text = u"-12";
     }
     const auto values = SavedFormValues(state);
-    ASSERT_EQ(values.size(), 10u);
+    ASSERT_EQ(values.size(), 11u);
     EXPECT_EQ(values[9], (std::pair<std::string, std::u16string>{"C_k", u"1"}));
+    EXPECT_EQ(values[10], (std::pair<std::string, std::u16string>{"C_p", u"0"}));
     EXPECT_EQ(values[0], (std::pair<std::string, std::u16string>{"C_s", u"0"}));
     EXPECT_EQ(values[2], (std::pair<std::string, std::u16string>{"E_s", u"-12"}));
     const auto restored = RestoreFormState([&](std::string_view key) -> std::optional<std::u16string> {

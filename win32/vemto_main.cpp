@@ -104,7 +104,7 @@ constexpr NamedControl kNamedControls[] = {
     {"C_s", &TVEMTO_MAIN::C_s}, {"C_l", &TVEMTO_MAIN::C_l}, {"E_s", &TVEMTO_MAIN::E_s},
     {"E_l", &TVEMTO_MAIN::E_l}, {"C_c", &TVEMTO_MAIN::C_c}, {"C_o", &TVEMTO_MAIN::C_o},
     {"E_c", &TVEMTO_MAIN::E_c}, {"C_a", &TVEMTO_MAIN::C_a}, {"C_v", &TVEMTO_MAIN::C_v},
-    {"C_k", &TVEMTO_MAIN::C_k},
+    {"C_k", &TVEMTO_MAIN::C_k}, {"C_p", &TVEMTO_MAIN::C_p},
 };
 
 std::wstring WideName(std::string_view name) { return std::wstring(name.begin(), name.end()); }
@@ -162,7 +162,8 @@ HWND TVEMTO_MAIN::PanelControl(std::string_view name) const {
 }
 
 void TVEMTO_MAIN::UpdateEnabledControls() {
-    const vemto::ModeTicks modes{IsTicked(vemto::OptionBox::Auto), IsTicked(vemto::OptionBox::Check)};
+    const vemto::ModeTicks modes{IsTicked(vemto::OptionBox::Auto), IsTicked(vemto::OptionBox::Check),
+                                 IsTicked(vemto::OptionBox::Split)};
     for (const auto& control : vemto::form::kPanelControls) {
         EnableWindow(PanelControl(control.name), vemto::IsControlEnabled(control.name, modes) ? TRUE : FALSE);
     }
@@ -171,9 +172,9 @@ void TVEMTO_MAIN::UpdateEnabledControls() {
 void TVEMTO_MAIN::OnModeClicked(HWND box) {
     for (const NamedControl& named : kNamedControls) {
         if (this->*named.member != box) continue;
-        const auto other = vemto::BoxUntickedBy(named.name);
-        if (other && SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED) {
-            SendMessageW(PanelControl(*other), BM_SETCHECK, BST_UNCHECKED, 0);
+        if (SendMessageW(box, BM_GETCHECK, 0, 0) != BST_CHECKED) continue;
+        for (const std::string_view other : vemto::BoxesUntickedBy(named.name)) {
+            SendMessageW(PanelControl(other), BM_SETCHECK, BST_UNCHECKED, 0);
         }
     }
     UpdateEnabledControls();
@@ -303,7 +304,7 @@ bool TVEMTO_MAIN::IsTicked(vemto::OptionBox box) const {
         case vemto::OptionBox::Auto: window = C_a; break;
         case vemto::OptionBox::Rate: window = C_v; break;
         case vemto::OptionBox::Check: window = C_k; break;
-        case vemto::OptionBox::Split: return false;
+        case vemto::OptionBox::Split: window = C_p; break;
     }
     return SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
@@ -360,8 +361,7 @@ LRESULT TVEMTO_MAIN::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
             if (Panel != nullptr) Layout();
             return 0;
         case WM_COMMAND:
-            if (lParam != 0 && (reinterpret_cast<HWND>(lParam) == C_a || reinterpret_cast<HWND>(lParam) == C_k) &&
-                HIWORD(wParam) == BN_CLICKED) {
+            if (lParam != 0 && IsModeBox(reinterpret_cast<HWND>(lParam)) && HIWORD(wParam) == BN_CLICKED) {
                 OnModeClicked(reinterpret_cast<HWND>(lParam));
             }
             if (lParam != 0 && reinterpret_cast<HWND>(lParam) == LIST && HIWORD(wParam) == LBN_SELCHANGE) {

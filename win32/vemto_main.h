@@ -62,6 +62,7 @@ public:
     HWND C_a = nullptr;
     HWND C_v = nullptr;
     HWND C_k = nullptr;
+    HWND C_p = nullptr;
     std::unique_ptr<PicturePanel> PICTURE;
 
 private:
@@ -69,8 +70,9 @@ private:
     void Layout();
     HWND PanelControl(std::string_view name) const;
     void UpdateEnabledControls();
-    // C_a or C_k was clicked: ticked, it unticks the other mode box; the panel is greyed to match.
+    // C_a, C_k or C_p was clicked: ticked, it unticks the other mode boxes; the panel is greyed to match.
     void OnModeClicked(HWND box);
+    bool IsModeBox(HWND control) const { return control == C_a || control == C_k || control == C_p; }
     void RestoreSettings();
     void SaveSettings() const;
 

@@ -37,8 +37,9 @@ struct PanelControl {
 };
 
 // In the order the form declares them. C_k, the check of files that loop,
-// came last: it takes the free room right of C_v, under E_c.
-inline constexpr std::array<PanelControl, 10> kPanelControls = {{
+// came later: it takes the free room right of C_v, under E_c. C_p, the split
+// of a log into its songs, came last: it takes the room right of C_a, above C_k.
+inline constexpr std::array<PanelControl, 11> kPanelControls = {{
     {"C_s", ControlKind::CheckBox, 8, 8, 361, 17, 0, true, {}, Message::StartBox},
     {"C_l", ControlKind::CheckBox, 8, 24, 361, 17, 1, false, {}, Message::LengthBox},
     {"E_s", ControlKind::Edit, 376, 7, 33, 21, 2, false, u"0", {}},
@@ -49,6 +50,7 @@ inline constexpr std::array<PanelControl, 10> kPanelControls = {{
     {"C_a", ControlKind::CheckBox, 8, 72, 329, 17, 7, false, {}, Message::AutoBox},
     {"C_v", ControlKind::CheckBox, 8, 88, 313, 17, 8, false, {}, Message::RateBox},
     {"C_k", ControlKind::CheckBox, 324, 88, 143, 17, 9, false, {}, Message::CheckBox},
+    {"C_p", ControlKind::CheckBox, 340, 72, 127, 17, 10, false, {}, Message::SplitBox},
 }};
 
 // The panel control named `name`, or null.

@@ -268,10 +268,11 @@ DropReport SplitLogsInFiles(WindowControls& controls, const DroppedFiles& files)
         const int32_t firstLine = controls.LineCount();
         controls.Append(FileNamePart(path));
         SplitOutcome result = RunLogSplit(path, path, splitAt, controls);
-        const PictureAnswer answer;
+        const PictureAnswer answer = PictureAnswerOfSplit(result);
+        const PictureFile picture = WritePictureFile(controls, path, result, answer, nullptr);
         controls.Append(std::u16string(window_texts::kResultPrefix) + ResultText(result));
         for (const std::u16string& line : SplitLines(result)) controls.Append(line);
-        FileDone done{path, result, nullptr, firstLine, answer, {}, false};
+        FileDone done{path, result, nullptr, firstLine, answer, picture.written, picture.failed};
         done.split = &result;
         controls.OnFileDone(done);
         return result;
@@ -323,35 +324,40 @@ void PictureWindowControls::ShowFile(size_t index) {
 
 namespace {
 
-// Boxes of which at most one is ticked: each names a mode of its own.
-constexpr std::pair<std::string_view, std::string_view> kExclusiveBoxes[] = {{"C_a", "C_k"}};
+// Pairs of boxes of which at most one is ticked: each names a mode of its own.
+constexpr std::pair<std::string_view, std::string_view> kExclusiveBoxes[] = {
+    {"C_a", "C_k"}, {"C_a", "C_p"}, {"C_k", "C_p"}};
 
-// A file edited by hand may tick both boxes of a pair: the later one gives way.
+// A file edited by hand may tick boxes that exclude each other: the later ones give way.
 void UntickExcludedBoxes(std::vector<ControlState>& state) {
     for (size_t i = 0; i < state.size(); ++i) {
-        const std::optional<std::string_view> other = state[i].checked ? BoxUntickedBy(state[i].name) : std::nullopt;
-        if (!other) continue;
-        for (size_t j = i + 1; j < state.size(); ++j) {
-            if (state[j].name == *other) state[j].checked = false;
+        if (!state[i].checked) continue;
+        for (const std::string_view other : BoxesUntickedBy(state[i].name)) {
+            for (size_t j = i + 1; j < state.size(); ++j) {
+                if (state[j].name == other) state[j].checked = false;
+            }
         }
     }
 }
 
+bool IsModeBox(std::string_view name) { return name == "C_a" || name == "C_k" || name == "C_p"; }
+
 }  // namespace
 
 bool IsControlEnabled(std::string_view controlName, ModeTicks modes) {
-    if (controlName == "C_a" || controlName == "C_k") return true;
-    if (modes.check) return false;
+    if (IsModeBox(controlName)) return true;
+    if (modes.check || modes.split) return false;
     // The automatic mode keeps its log.
     return !modes.automatic || controlName == "C_o";
 }
 
-std::optional<std::string_view> BoxUntickedBy(std::string_view ticked) {
+std::vector<std::string_view> BoxesUntickedBy(std::string_view ticked) {
+    std::vector<std::string_view> unticked;
     for (const auto& [one, other] : kExclusiveBoxes) {
-        if (ticked == one) return other;
-        if (ticked == other) return one;
+        if (ticked == one) unticked.push_back(other);
+        if (ticked == other) unticked.push_back(one);
     }
-    return std::nullopt;
+    return unticked;
 }
 
 std::vector<ControlState> RestoreFormState(const SavedValueLookup& lookup) {

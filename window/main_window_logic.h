@@ -156,7 +156,9 @@ DropReport CheckLoopsInFiles(WindowControls& controls, const DroppedFiles& files
 
 // The split of each dropped log into its songs, in order, a folder standing
 // for the logs below it: each log gets its name line, its result line, then a
-// line a song (and a line a short sound left out).
+// line a short sound left out and a line a song. Its picture
+// (PictureAnswerOfSplit) marks each song's stretch of the log; with picture
+// files asked for it is written beside the log as the check's is.
 DropReport SplitLogsInFiles(WindowControls& controls, const DroppedFiles& files);
 
 // Whether a file met inside a dropped folder is a log for the automatic mode:
@@ -174,17 +176,18 @@ std::vector<std::u16string> LogsInFolder(std::u16string_view path);
 struct ModeTicks {
     bool automatic = false;  // C_a
     bool check = false;      // C_k
+    bool split = false;      // C_p
 };
 
-// Whether a panel control (by its form name) takes input: while C_a or C_k is
-// ticked the ordinary search's boxes and fields are greyed and ignored. The
-// mode boxes stay, so that either mode can be left for the other; the
+// Whether a panel control (by its form name) takes input: while C_a, C_k or
+// C_p is ticked the ordinary search's boxes and fields are greyed and ignored.
+// The mode boxes stay, so that any mode can be left for another; the
 // automatic mode keeps C_o, its log.
 bool IsControlEnabled(std::string_view controlName, ModeTicks modes);
 
-// The box that ticking the box `ticked` unticks: C_a and C_k exclude each
-// other. Nothing for any other control.
-std::optional<std::string_view> BoxUntickedBy(std::string_view ticked);
+// The boxes that ticking the box `ticked` unticks: C_a, C_k
+// and C_p exclude one another. None for any other control.
+std::vector<std::string_view> BoxesUntickedBy(std::string_view ticked);
 
 // A panel control's state as saved between runs: a box's tick or a field's text.
 struct ControlState {

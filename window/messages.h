@@ -102,7 +102,7 @@ namespace vemto {
     X(SplitSongLoops, u"曲%1:開始%2、長さ%3、ループ開始%4、ループ長%5。%6ファイルとして出力します") \
     X(SplitSongOnce, u"曲%1:開始%2、長さ%3、ループなし。%4ファイルとして出力します")  /* as above */ \
     X(SplitLeftOut, u"%1〜%2の短い音は曲ではないので除きました")  /* times m:ss.mmm */ \
-    X(SplitBox, u"--split : 複数の曲を含むログを曲ごとのファイルに分けます") \
+    X(SplitBox, u"--split : 曲ごとに分割") \
     /* VGM and VGZ input of the automatic mode. */                                                         \
     X(NotVgm, u"vgmファイルではありません")                                                               \
     X(InflatedTooLarge, u"展開後のデータが大きすぎます")                                                  \
@@ -142,7 +142,9 @@ namespace vemto {
     X(PictureDiffers, u"相違") \
     X(PictureEarlierPass, u"1周前") \
     X(PictureLaterPass, u"つなぎ目") \
-    X(PictureSeamChannels, u"つなぎ目のあと1周目と違うチャンネル:%1")  /* channel labels */
+    X(PictureSeamChannels, u"つなぎ目のあと1周目と違うチャンネル:%1")  /* channel labels */ \
+    X(PictureSong, u"曲%1")  /* a song's number */ \
+    X(PictureSongSpan, u"曲%1 %2〜%3")  /* number, start and end in the log */
 
 enum class Message {
 #define VEMTO_MESSAGE_NAME(name, text) name,

@@ -1,6 +1,7 @@
 #include "window/picture_answer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vemto {
 
@@ -70,6 +71,20 @@ PictureAnswer PictureAnswerOfCheck(const LoopCheckOutcome& checked) {
         }
     }
     answer.check = std::move(check);
+    return answer;
+}
+
+PictureAnswer PictureAnswerOfSplit(const SplitOutcome& split) {
+    PictureAnswer answer;
+    if (split.kind != OutcomeKind::Split && split.kind != OutcomeKind::SplitFailed &&
+        split.kind != OutcomeKind::NoSongs) {
+        return answer;
+    }
+    const auto ms = [](double seconds) { return seconds <= 0 ? 0u : uint32_t(std::llround(seconds * 1000.0)); };
+    answer.kind = AnswerKind::Songs;
+    PictureSplit drawn{static_cast<const JobOutcome&>(split), {}};
+    for (const SplitSong& song : split.songs) drawn.songs.push_back({song.number, ms(song.start.seconds), ms(song.end.seconds)});
+    answer.split = std::move(drawn);
     return answer;
 }
 

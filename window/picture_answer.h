@@ -14,6 +14,7 @@
 #include "engine/check/loop_check.h"
 #include "engine/picture/log_picture.h"
 #include "engine/search/candidate_search.h"
+#include "engine/split/log_split.h"
 #include "engine/support/job_outcome.h"
 
 namespace vemto {
@@ -42,6 +43,10 @@ PictureAnswer PictureAnswerOf(const JobOutcome& outcome, const AutoLoopOutcome* 
 // The answer the picture draws for a checked file: its own loop, where its
 // loop point could be read, with the check's verdict and findings; else a refusal.
 PictureAnswer PictureAnswerOfCheck(const LoopCheckOutcome& checked);
+
+// The answer the picture draws for a split log: each song's stretch of the
+// log with its number, and the split's result; a refusal for a refused log.
+PictureAnswer PictureAnswerOfSplit(const SplitOutcome& split);
 
 // Collects the ordinary search's candidate events into a SearchReport and
 // passes every event on to `next`.

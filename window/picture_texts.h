@@ -28,5 +28,7 @@ inline constexpr Message kDiffers = Message::PictureDiffers;
 inline constexpr Message kEarlierPass = Message::PictureEarlierPass;
 inline constexpr Message kLaterPass = Message::PictureLaterPass;
 inline constexpr Message kSeamChannels = Message::PictureSeamChannels;
+inline constexpr Message kSong = Message::PictureSong;
+inline constexpr Message kSongSpan = Message::PictureSongSpan;
 
 }  // namespace vemto::picture_texts

@@ -85,6 +85,10 @@ struct Plan {
     int height = 0;
 };
 
+std::u16string SongSpanText(const PictureSong& song) {
+    return Say(picture_texts::kSongSpan, {DecimalText(int64_t(song.number)), ClockText(song.startMs), ClockText(song.endMs)});
+}
+
 // The reasons the picture tells above its rows, short enough for the window:
 // the rule that accepted the loop or refused the best candidate, then the
 // rule of each move; each line's tip is its full line of -v.
@@ -123,8 +127,19 @@ std::vector<WhyLine> CheckShown(const PictureCheck& check) {
     return lines;
 }
 
+// The split's result, then a line a song: its number and its stretch of the log.
+std::vector<WhyLine> SplitShown(const PictureSplit& split) {
+    std::vector<WhyLine> lines = {{ResultText(split.verdict), ResultText(split.verdict)}};
+    for (const PictureSong& song : split.songs) {
+        std::u16string line = SongSpanText(song);
+        lines.push_back({line, line});
+    }
+    return lines;
+}
+
 std::vector<WhyLine> WhyShown(const LogPicture& picture) {
     if (picture.check) return CheckShown(*picture.check);
+    if (picture.split) return SplitShown(*picture.split);
     if (!picture.why) return {};
     const LoopWhy& why = *picture.why;
     const std::vector<std::u16string> full = WhyLines(why);  // the choice, the rule, the moves, the refused
@@ -140,7 +155,9 @@ Plan MakePlan(const LogPicture& picture, const PictureBox& box) {
     plan.left = kMargin + box.nameWidth;
     plan.right = std::max(plan.left + 1, box.width - kMargin);
     plan.notesLines = int(picture.notes.size()) + int(WhyShown(picture).size());
-    plan.headerLines = picture.moments.empty() ? 0 : 2;
+    const bool songs = std::any_of(picture.spans.begin(), picture.spans.end(),
+                                   [](const PictureSpan& span) { return span.kind == SpanKind::Song; });
+    plan.headerLines = picture.moments.empty() && !songs ? 0 : 2;
     plan.stripHeight = picture.candidates.empty() ? 0 : std::min(kCandidateStrip, 3 * int(picture.candidates.size()));
     const int rows = int(picture.rows.size());
     const int seamRows = picture.seam ? int(picture.seam->rows.size()) : 0;
@@ -263,6 +280,10 @@ private:
         const int bottom = std::max(RowsBottom(), top + 1);
         for (const PictureSpan& span : picture_.spans) {
             if (span.kind == SpanKind::Candidate) continue;
+            if (span.kind == SpanKind::Song) {
+                Song(span, top, bottom);
+                continue;
+            }
             PictureColour colour = PictureColour::Body;
             std::u16string tip;
             const std::u16string from = ClockText(span.fromMs), to = ClockText(span.toMs);
@@ -283,6 +304,7 @@ private:
                     tip = Say(picture_texts::kSilence, {from, to});
                     break;
                 case SpanKind::Candidate:
+                case SpanKind::Song:
                     break;
             }
             const int x = X(span.fromMs);
@@ -290,6 +312,23 @@ private:
             Rect(x, top, width, bottom - top, colour, PieceRole::Span, span.fromMs);
             Spot(x, top, width, bottom - top, std::move(tip));
         }
+    }
+
+    // A song's stretch, shaded in turn in two colours so that songs that meet
+    // tell apart, a line at its start and its number on the header's line
+    // that the song before did not take.
+    void Song(const PictureSpan& span, int top, int bottom) {
+        if (!picture_.split || span.candidate < 0 || size_t(span.candidate) >= picture_.split->songs.size()) return;
+        const PictureSong& song = picture_.split->songs[size_t(span.candidate)];
+        const int x = X(span.fromMs);
+        const int width = std::max(X(span.toMs) - x, 1);
+        const PictureColour colour = span.candidate % 2 == 0 ? PictureColour::Body : PictureColour::Replay;
+        Rect(x, top, width, bottom - top, colour, PieceRole::Span, span.fromMs);
+        Spot(x, top, width, bottom - top, SongSpanText(song));
+        Line(x, top, x, bottom, PictureColour::LoopStart, PieceRole::Moment, span.fromMs);
+        const int labelTop = plan_.headerTop + (span.candidate % 2) * kLine;
+        Text(x + 3, labelTop, TextAlign::Left, Say(picture_texts::kSong, {DecimalText(int64_t(song.number))}),
+             PictureColour::LoopStart);
     }
 
     // Ticks at a round number of seconds, far enough apart for their labels.

@@ -292,11 +292,23 @@ void DrawCandidates(LogPicture& picture, const PictureAnswer& answer) {
     if (at <= UINT32_MAX) picture.seam = SeamOf(picture.rows, uint32_t(at), shown.bodyMs, picture.lengthMs);
 }
 
+// Each song's stretch, numbered by its index among the songs.
+void DrawSongs(LogPicture& picture, const PictureAnswer& answer) {
+    if (!answer.split) return;
+    const std::vector<PictureSong>& songs = answer.split->songs;
+    for (size_t i = 0; i < songs.size(); ++i) {
+        picture.spans.push_back({SpanKind::Song, songs[i].startMs, std::max(songs[i].endMs, songs[i].startMs), int(i)});
+    }
+}
+
 // The latest time the answer names, so that the axis reaches it.
 uint32_t LatestTime(const PictureAnswer& answer) {
     uint64_t latest = std::max({answer.startMs, answer.endMs, answer.fromMs, answer.atMs, answer.searchStartMs});
     for (const PictureCandidate& candidate : answer.candidates) {
         latest = std::max<uint64_t>(latest, uint64_t(candidate.startMs) + candidate.bodyMs);
+    }
+    if (answer.split) {
+        for (const PictureSong& song : answer.split->songs) latest = std::max<uint64_t>(latest, song.endMs);
     }
     return uint32_t(std::min<uint64_t>(latest, UINT32_MAX));
 }
@@ -318,6 +330,7 @@ LogPicture PictureOfRows(LogRows rows, const PictureAnswer& answer) {
     picture.answer = answer.kind;
     picture.why = answer.why;
     picture.check = answer.check;
+    picture.split = answer.split;
     picture.rows = std::move(rows.rows);
     picture.lengthMs = std::max(rows.lengthMs, answer.kind == AnswerKind::Refused ? 0 : LatestTime(answer));
     switch (answer.kind) {
@@ -325,6 +338,7 @@ LogPicture PictureOfRows(LogRows rows, const PictureAnswer& answer) {
         case AnswerKind::NoLoop: DrawNoLoop(picture, answer); break;
         case AnswerKind::Candidates: DrawCandidates(picture, answer); break;
         case AnswerKind::Refused: picture.notes.push_back(NoteKind::Refused); break;
+        case AnswerKind::Songs: DrawSongs(picture, answer); break;
     }
     return picture;
 }

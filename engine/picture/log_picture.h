@@ -37,6 +37,7 @@ enum class AnswerKind : uint8_t {
     NoLoop,      // none: `reason` says why, with its times
     Candidates,  // the ordinary search's rated candidates (-v)
     Refused,     // the file was refused or could not be searched
+    Songs,       // the split of a log: each song's stretch of the log
 };
 
 // Why a log has no loop (the line vemto prints says the same).
@@ -70,6 +71,20 @@ struct PictureCheck {
     std::vector<CheckedChannel> seamChannels;
 };
 
+// A song of a split log: its stretch of the log, from its first write to
+// where its stretch ends.
+struct PictureSong {
+    uint32_t number = 0;  // 1, 2, … as the split numbers its files
+    uint32_t startMs = 0;
+    uint32_t endMs = 0;
+};
+
+// The split of a log, told above the picture: its result and its songs.
+struct PictureSplit {
+    JobOutcome verdict;
+    std::vector<PictureSong> songs;
+};
+
 struct PictureAnswer {
     AnswerKind kind = AnswerKind::Refused;
     // Loop: the first pass, from its first write to the cut.
@@ -90,6 +105,8 @@ struct PictureAnswer {
     std::optional<LoopWhy> why;
     // The check: its verdict and findings (a Loop answer of the file's own loop).
     std::optional<PictureCheck> check;
+    // Songs: the split's result and each song's stretch of the log.
+    std::optional<PictureSplit> split;
 };
 
 // A mark on a row: a note from its key-on to its key-off (or the log's end),
@@ -125,13 +142,14 @@ enum class SpanKind : uint8_t {
     Repetition,  // no loop: the music that repeats (from fromMs)
     Silence,     // no loop: after the song's end, the silent log
     Candidate,   // -v: a candidate's loop start to the search's start point
+    Song,        // a split log: one song's stretch
 };
 
 struct PictureSpan {
     SpanKind kind = SpanKind::Body;
     uint32_t fromMs = 0;
     uint32_t toMs = 0;
-    int candidate = -1;  // Candidate: its index in the answer
+    int candidate = -1;  // Candidate: its index in the answer; Song: its index in the split's songs
 };
 
 // A moment marked across every row, each with its label.
@@ -203,6 +221,7 @@ struct LogPicture {
     std::optional<size_t> best;
     std::optional<LoopWhy> why;  // the automatic mode's reasons, as answered
     std::optional<PictureCheck> check;  // the check's verdict and findings, as answered
+    std::optional<PictureSplit> split;  // the split's result and songs, as answered
 };
 
 // The rows of a log: what each channel played and each chip was written.

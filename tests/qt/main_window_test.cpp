@@ -140,7 +140,7 @@ TEST_F(MainWindowTest, InEnglishEveryCaptionIsEnglishAndFitsItsBox) {
 TEST_F(MainWindowTest, TabOrderRunsFromTheListThroughThePanel) {
     const std::vector<QWidget*> expected = {window->LIST, window->C_s, window->C_l, window->E_s, window->E_l,
                                             window->C_c,  window->C_o, window->E_c, window->C_a, window->C_v,
-                                            window->C_k};
+                                            window->C_k, window->C_p};
     QWidget* at = window->LIST;
     for (size_t i = 1; i < expected.size(); ++i) {
         at = at->nextInFocusChain();
@@ -454,6 +454,41 @@ TEST_F(MainWindowTest, TheCheckGreysTheSearchControlsAndExcludesTheAutomaticMode
     }
 }
 
+// With C_p ticked a drop splits the log into its songs, a file a song.
+TEST_F(MainWindowTest, WithTheSplitTickedADropSplitsTheLogIntoItsSongs) {
+    TempDir dir;
+    WriteBytes(dir / "two.s98", vemto::testing::TwoSongLog());
+    window->C_p->click();
+    ASSERT_TRUE(DropFiles(*window, {dir / "two.s98"}));
+    const std::vector<std::string> items = Items(window->LIST);
+    ASSERT_GE(items.size(), 5u);
+    EXPECT_EQ(items[1], "two.s98");
+    EXPECT_EQ(items[2], "-> 2曲に分けました");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"two.s98", "two.s98.01.s98", "two.s98.02.s98"}));
+}
+
+// C_p greys what C_k greys; the three mode boxes untick one another, and the
+// panel follows the box ticked last.
+TEST_F(MainWindowTest, TheSplitGreysTheSearchControlsAndExcludesTheOtherModes) {
+    const std::vector<QWidget*> search = {window->C_s, window->C_l, window->C_c, window->C_o, window->C_v,
+                                          window->E_s, window->E_l, window->E_c};
+    const std::vector<QCheckBox*> modes = {window->C_a, window->C_k, window->C_p};
+    window->C_p->click();
+    ASSERT_TRUE(window->C_p->isChecked());
+    for (QWidget* control : search) EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    for (QCheckBox* mode : modes) EXPECT_TRUE(mode->isEnabled()) << mode->objectName().toStdString();
+    for (QCheckBox* ticked : modes) {
+        ticked->click();
+        for (QCheckBox* mode : modes) {
+            EXPECT_EQ(mode->isChecked(), mode == ticked) << ticked->objectName().toStdString() << " "
+                                                         << mode->objectName().toStdString();
+        }
+        EXPECT_EQ(window->C_o->isEnabled(), ticked == window->C_a) << ticked->objectName().toStdString();
+    }
+    window->C_p->click();  // the last ticked: unticked, the ordinary search again
+    for (QWidget* control : search) EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+}
+
 TEST_F(MainWindowTest, RatedCandidatesAddLinesButNotBytes) {
     TempDir plain, rated;
     for (const TempDir* dir : {&plain, &rated}) {
@@ -502,6 +537,15 @@ TEST_F(MainWindowTest, ThePanelIsSavedOnCloseAndRestoredAtTheNextStart) {
     EXPECT_FALSE(window->C_a->isChecked());
     EXPECT_FALSE(window->C_o->isEnabled());
     EXPECT_TRUE(window->C_a->isEnabled());
+    EXPECT_FALSE(window->C_p->isChecked());
+    // The split the same way.
+    window->C_p->click();
+    window->close();
+    window = std::make_unique<TVEMTO_MAIN>(nullptr, SettingsPath(settingsDir));
+    EXPECT_TRUE(window->C_p->isChecked());
+    EXPECT_FALSE(window->C_k->isChecked());
+    EXPECT_FALSE(window->E_s->isEnabled());
+    EXPECT_FALSE(window->C_o->isEnabled());
 }
 
 TEST(MainWindowSettings, TheUsersFileIsAnIniFileUnderTheConfigurationFolder) {

@@ -162,4 +162,19 @@ inline std::vector<uint8_t> TwoPassSong() {
     return log.Finish();
 }
 
+// A log of two songs for the split: two sections of different music, each
+// played twice, three seconds of silence between them.
+inline std::vector<uint8_t> TwoSongLog() {
+    LoopLog log;
+    const Section first = MusicSection(2, 100), second = MusicSection(3, 90);
+    log.Play(first);
+    log.Play(first);
+    log.KeysOff();
+    log.Silence(3000);
+    log.Play(second);
+    log.Play(second);
+    log.KeysOff();
+    return log.Finish();
+}
+
 }  // namespace vemto::testing

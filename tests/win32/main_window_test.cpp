@@ -114,7 +114,7 @@ TEST_F(Win32WindowTest, FormGeometryTextsAndInitialState) {
     EXPECT_EQ(panel.right, 469);
     EXPECT_EQ(panel.bottom, 113);
     const HWND controls[] = {form->C_s, form->C_l, form->E_s, form->E_l, form->C_c,
-                             form->C_o, form->E_c, form->C_a, form->C_v, form->C_k};
+                             form->C_o, form->E_c, form->C_a, form->C_v, form->C_k, form->C_p};
     static_assert(std::size(controls) == vemto::testing::kExpectedPanel.size());
     for (size_t i = 0; i < std::size(controls); ++i) {
         const auto& e = vemto::testing::kExpectedPanel[i];
@@ -141,7 +141,7 @@ TEST_F(Win32WindowTest, FormGeometryTextsAndInitialState) {
     EXPECT_EQ(Items(form->LIST), std::vector<std::string>{vemto::testing::kExpectedHint});
     // Tab order: the list, then the panel's controls.
     HWND order[] = {form->C_s, form->C_l, form->E_s, form->E_l, form->C_c,
-                    form->C_o, form->E_c, form->C_a, form->C_v, form->C_k};
+                    form->C_o, form->E_c, form->C_a, form->C_v, form->C_k, form->C_p};
     HWND at = GetWindow(form->C_s, GW_HWNDFIRST);
     for (HWND expected : order) {
         EXPECT_EQ(at, expected);
@@ -153,7 +153,7 @@ TEST_F(Win32WindowTest, FormGeometryTextsAndInitialState) {
 // the text's width in the box's own font (with the fonts linked behind it)
 // against the room beside the check mark.
 void ExpectEveryCaptionFits(const TVEMTO_MAIN& form) {
-    const HWND boxes[] = {form.C_s, form.C_l, form.C_c, form.C_o, form.C_a, form.C_v, form.C_k};
+    const HWND boxes[] = {form.C_s, form.C_l, form.C_c, form.C_o, form.C_a, form.C_v, form.C_k, form.C_p};
     const HDC dc = GetDC(form.Panel);
     for (HWND box : boxes) {
         const auto font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
@@ -183,7 +183,7 @@ TEST_F(Win32WindowTest, InEnglishEveryCaptionIsEnglishAndFitsItsBox) {
     Create();
     const std::pair<HWND, const char*> boxes[] = {{form->C_s, "C_s"}, {form->C_l, "C_l"}, {form->C_c, "C_c"},
                                                   {form->C_o, "C_o"}, {form->C_a, "C_a"}, {form->C_v, "C_v"},
-                                                  {form->C_k, "C_k"}};
+                                                  {form->C_k, "C_k"}, {form->C_p, "C_p"}};
     for (const auto& [box, name] : boxes) {
         std::string expected;
         for (const auto& [n, caption] : vemto::testing::kExpectedEnglishCaptions) {
@@ -408,6 +408,38 @@ TEST_F(Win32WindowTest, WithTheCheckTickedADropChecksTheFilesLoop) {
     EXPECT_TRUE(refusals.empty());
 }
 
+// With C_p ticked a drop splits the log into its songs, a file a song.
+TEST_F(Win32WindowTest, WithTheSplitTickedADropSplitsTheLogIntoItsSongs) {
+    TempDir dir;
+    WriteBytes(dir / "two.s98", vemto::testing::TwoSongLog());
+    SendMessageW(form->C_p, BM_CLICK, 0, 0);
+    Drop({Wide(dir / "two.s98")});
+    const std::vector<std::string> items = Items(form->LIST);
+    ASSERT_GE(items.size(), 5u);
+    EXPECT_EQ(items[1], "two.s98");
+    EXPECT_EQ(items[2], "-> 2曲に分けました");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"two.s98", "two.s98.01.s98", "two.s98.02.s98"}));
+    EXPECT_TRUE(refusals.empty());
+}
+
+// C_p greys what C_k greys; the three mode boxes untick one another, and the
+// panel follows the box ticked last.
+TEST_F(Win32WindowTest, TheSplitGreysTheSearchControlsAndExcludesTheOtherModes) {
+    const HWND search[] = {form->C_s, form->C_l, form->C_c, form->C_o, form->C_v, form->E_s, form->E_l, form->E_c};
+    const HWND modes[] = {form->C_a, form->C_k, form->C_p};
+    SendMessageW(form->C_p, BM_CLICK, 0, 0);
+    ASSERT_TRUE(Ticked(form->C_p));
+    for (HWND control : search) EXPECT_FALSE(IsWindowEnabled(control));
+    for (HWND mode : modes) EXPECT_TRUE(IsWindowEnabled(mode));
+    for (size_t t = 0; t < std::size(modes); ++t) {
+        SendMessageW(modes[t], BM_CLICK, 0, 0);
+        for (size_t m = 0; m < std::size(modes); ++m) EXPECT_EQ(Ticked(modes[m]), m == t) << t << " " << m;
+        EXPECT_EQ(IsWindowEnabled(form->C_o) != FALSE, modes[t] == form->C_a) << t;
+    }
+    SendMessageW(form->C_p, BM_CLICK, 0, 0);  // the last ticked: unticked, the ordinary search again
+    for (HWND control : search) EXPECT_TRUE(IsWindowEnabled(control));
+}
+
 // C_k greys what C_a greys and C_o too; ticking either mode box unticks the
 // other, and the panel follows the box ticked last.
 TEST_F(Win32WindowTest, TheCheckGreysTheSearchControlsAndExcludesTheAutomaticMode) {
@@ -482,6 +514,15 @@ TEST_F(Win32WindowTest, ThePanelIsSavedOnCloseAndRestoredAtTheNextStart) {
     EXPECT_FALSE(Ticked(form->C_a));
     EXPECT_FALSE(IsWindowEnabled(form->C_o));
     EXPECT_TRUE(IsWindowEnabled(form->C_a));
+    EXPECT_FALSE(Ticked(form->C_p));
+    // The split the same way.
+    SendMessageW(form->C_p, BM_CLICK, 0, 0);
+    Close();
+    Create();
+    EXPECT_TRUE(Ticked(form->C_p));
+    EXPECT_FALSE(Ticked(form->C_k));
+    EXPECT_FALSE(IsWindowEnabled(form->E_s));
+    EXPECT_FALSE(IsWindowEnabled(form->C_o));
 }
 
 TEST_F(Win32WindowTest, ABrokenOrUnwritableSettingsFileGivesTheFormsDefaults) {
