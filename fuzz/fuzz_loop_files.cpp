@@ -18,6 +18,7 @@
 #include "engine/check/loop_check.h"
 #include "engine/split/log_split.h"
 #include "engine/support/text.h"
+#include "fuzz/fuzz_scratch.h"
 #include "window/job_words.h"
 
 namespace {
@@ -28,25 +29,8 @@ public:
     void OnMoreUnknownCommands(uint64_t) override {}
 };
 
-const std::filesystem::path& ScratchFolder() {
-    static const std::filesystem::path folder = [] {
-        const char* shm = "/dev/shm";
-        auto base = std::filesystem::exists(shm) ? std::filesystem::path(shm) : std::filesystem::temp_directory_path();
-        auto path = base / ("vemto-fuzz-files-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(ScratchFolder(), ignored);
-        });
-        return path;
-    }();
-    return folder;
-}
-
-std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using vemto::fuzz::ReadAll;
+using vemto::fuzz::ScratchFolder;
 
 uint32_t Field(const std::vector<uint8_t>& bytes, size_t at) {
     return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |

@@ -16,6 +16,7 @@
 #include "engine/automatic/auto_loop_job.h"
 #include "engine/search/search_job.h"
 #include "engine/support/text.h"
+#include "fuzz/fuzz_scratch.h"
 #include "window/job_words.h"
 
 namespace {
@@ -29,25 +30,8 @@ public:
     std::vector<std::u16string> lines;
 };
 
-const std::filesystem::path& ScratchFolder() {
-    static const std::filesystem::path folder = [] {
-        const char* shm = "/dev/shm";
-        auto base = std::filesystem::exists(shm) ? std::filesystem::path(shm) : std::filesystem::temp_directory_path();
-        auto path = base / ("vemto-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(ScratchFolder(), ignored);
-        });
-        return path;
-    }();
-    return folder;
-}
-
-std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using vemto::fuzz::ReadAll;
+using vemto::fuzz::ScratchFolder;
 
 // The candidate files in the scratch folder, by name, with their bytes.
 std::map<std::string, std::vector<uint8_t>> CandidateFiles() {

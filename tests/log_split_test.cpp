@@ -24,6 +24,7 @@
 #include "engine/split/log_split.h"
 #include "tests/support/gzip.h"
 #include "tests/support/json_run.h"
+#include "tests/support/log_forms.h"
 #include "tests/support/loop_log.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/test_support.h"
@@ -39,19 +40,12 @@ using testing::S98Builder;
 using testing::Section;
 using testing::TempDir;
 
-enum class Form { S98Ms, S98TenMs, Vgm };
-constexpr Form kForms[] = {Form::S98Ms, Form::S98TenMs, Form::Vgm};
+using testing::ExtensionOf;
+using testing::Form;
+using testing::FormName;
+using testing::kForms;
+using testing::TickMsOf;
 
-const char* FormName(Form form) {
-    switch (form) {
-        case Form::S98Ms: return "S98, 1 ms ticks";
-        case Form::S98TenMs: return "S98, 10 ms ticks";
-        case Form::Vgm: return "VGM";
-    }
-    return "";
-}
-
-const char* Extension(Form form) { return form == Form::Vgm ? ".vgm" : ".s98"; }
 
 constexpr double kStepMs = 120.37;  // MusicSection's step
 constexpr double kFrameMs = 1000.0 / 60;
@@ -316,7 +310,7 @@ SplitOutcome Split(const std::filesystem::path& path, std::vector<double> splitA
 }
 
 std::string SongName(const std::filesystem::path& path, uint32_t number, Form form) {
-    return path.string() + (number < 10 ? ".0" : ".") + std::to_string(number) + Extension(form);
+    return path.string() + (number < 10 ? ".0" : ".") + std::to_string(number) + ExtensionOf(form);
 }
 
 double SecondsOf(uint64_t time, Form form) {
@@ -347,7 +341,7 @@ std::optional<AloneLoop> LoopAlone(const SongPlan& plan, uint32_t seed, uint32_t
     log.Pause(500);
     const std::vector<uint8_t> bytes = InForm(log.Finish(), form);
     TempDir dir;
-    const std::filesystem::path path = dir / (std::string("alone") + Extension(form));
+    const std::filesystem::path path = dir / (std::string("alone") + ExtensionOf(form));
     testing::WriteBytes(path, bytes);
     QuietAutomatic events;
     const AutoLoopOutcome automatic = RunAutoLoopSearch(testing::U16(path), testing::U16(path), false, events);
@@ -408,7 +402,7 @@ TEST(LogSplit, PartsEveryJoinInEveryForm) {
         for (const Form form : kForms) {
             SCOPED_TRACE(std::string(c.name) + ", " + FormName(form));
             TempDir dir;
-            const std::filesystem::path path = dir / (std::string("songs") + Extension(form));
+            const std::filesystem::path path = dir / (std::string("songs") + ExtensionOf(form));
             const BuiltLog built = BuildLog(c, form, seed);
             testing::WriteBytes(path, built.bytes);
             const DecodedLog log = Decode(built.bytes, form);
@@ -476,7 +470,7 @@ TEST(LogSplit, PartsWhereTheUserSays) {
         const JoinCase joined{"", Join::Direct, {{false, true}, {true, true}}};
         const BuiltLog built = BuildLog(joined, form, 40);
         TempDir dir;
-        const std::filesystem::path path = dir / (std::string("two") + Extension(form));
+        const std::filesystem::path path = dir / (std::string("two") + ExtensionOf(form));
         testing::WriteBytes(path, built.bytes);
         const DecodedLog log = Decode(built.bytes, form);
 

@@ -20,6 +20,7 @@
 #include "engine/check/loop_check.h"
 #include "engine/formats/command_stream.h"
 #include "tests/support/json_run.h"
+#include "tests/support/log_forms.h"
 #include "tests/support/loop_log.h"
 #include "tests/support/s98_builder.h"
 #include "tests/support/song_generator.h"
@@ -42,17 +43,11 @@ constexpr uint32_t kVgmTotalField = 0x18;
 constexpr uint32_t kVgmLoopField = 0x1C;
 constexpr uint32_t kVgmLoopSamplesField = 0x20;
 
-enum class Form { S98Ms, S98TenMs, Vgm };
-constexpr Form kForms[] = {Form::S98Ms, Form::S98TenMs, Form::Vgm};
-
-const char* FormName(Form form) {
-    switch (form) {
-        case Form::S98Ms: return "S98, 1 ms ticks";
-        case Form::S98TenMs: return "S98, 10 ms ticks";
-        case Form::Vgm: return "VGM";
-    }
-    return "";
-}
+using testing::ExtensionOf;
+using testing::Form;
+using testing::FormName;
+using testing::kForms;
+using testing::TickMsOf;
 
 using Writes = std::vector<std::array<uint8_t, 3>>;
 
@@ -218,8 +213,6 @@ TestFile InForm(const Recording& recording, Form form) {
     return file;
 }
 
-uint32_t TickMsOf(Form form) { return form == Form::S98TenMs ? 10 : 1; }
-const char* ExtensionOf(Form form) { return form == Form::Vgm ? ".vgm" : ".s98"; }
 
 // The loop offset a file's header names, absolute; 0 for none.
 uint32_t HeaderLoop(const std::vector<uint8_t>& bytes, Form form) {

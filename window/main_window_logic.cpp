@@ -246,37 +246,43 @@ DropReport FindLoopsInFiles(WindowControls& controls, const DroppedFiles& files)
     });
 }
 
-DropReport CheckLoopsInFiles(WindowControls& controls, const DroppedFiles& files) {
+namespace {
+
+// One file of a mode that reads a log and answers it whole (the check, the
+// split): its name line, the job, its picture file when asked for, the result
+// line, the job's own lines, and what it did for the face.
+template <class Run, class Answer, class Lines, class Tell>
+DropReport AnswerEachLog(WindowControls& controls, const DroppedFiles& files, Run&& run, Answer&& answerOf,
+                         Lines&& linesOf, Tell&& tell) {
     return ForEachFile(controls, files, true, [&](const std::u16string& path) {
         const int32_t firstLine = controls.LineCount();
         controls.Append(FileNamePart(path));
-        LoopCheckOutcome result = RunLoopCheck(path, path, controls.FixesLoops(), controls);
-        const PictureAnswer answer = PictureAnswerOfCheck(result);
+        auto result = run(path);
+        const PictureAnswer answer = answerOf(result);
         const PictureFile picture = WritePictureFile(controls, path, result, answer, nullptr);
         controls.Append(std::u16string(window_texts::kResultPrefix) + ResultText(result));
-        for (const std::u16string& line : CheckLines(result)) controls.Append(line);
+        for (const std::u16string& line : linesOf(result)) controls.Append(line);
         FileDone done{path, result, nullptr, firstLine, answer, picture.written, picture.failed};
-        done.check = &result;
+        tell(done, result);
         controls.OnFileDone(done);
-        return result;
+        return JobOutcome(result);
     });
+}
+
+}  // namespace
+
+DropReport CheckLoopsInFiles(WindowControls& controls, const DroppedFiles& files) {
+    return AnswerEachLog(
+        controls, files,
+        [&](const std::u16string& path) { return RunLoopCheck(path, path, controls.FixesLoops(), controls); },
+        PictureAnswerOfCheck, CheckLines, [](FileDone& done, const LoopCheckOutcome& result) { done.check = &result; });
 }
 
 DropReport SplitLogsInFiles(WindowControls& controls, const DroppedFiles& files) {
     const std::vector<double> splitAt = controls.SplitAt();
-    return ForEachFile(controls, files, true, [&](const std::u16string& path) {
-        const int32_t firstLine = controls.LineCount();
-        controls.Append(FileNamePart(path));
-        SplitOutcome result = RunLogSplit(path, path, splitAt, controls);
-        const PictureAnswer answer = PictureAnswerOfSplit(result);
-        const PictureFile picture = WritePictureFile(controls, path, result, answer, nullptr);
-        controls.Append(std::u16string(window_texts::kResultPrefix) + ResultText(result));
-        for (const std::u16string& line : SplitLines(result)) controls.Append(line);
-        FileDone done{path, result, nullptr, firstLine, answer, picture.written, picture.failed};
-        done.split = &result;
-        controls.OnFileDone(done);
-        return result;
-    });
+    return AnswerEachLog(
+        controls, files, [&](const std::u16string& path) { return RunLogSplit(path, path, splitAt, controls); },
+        PictureAnswerOfSplit, SplitLines, [](FileDone& done, const SplitOutcome& result) { done.split = &result; });
 }
 
 DropReport OnDropFiles(WindowControls& controls, const DroppedFiles& files) {
