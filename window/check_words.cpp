@@ -52,7 +52,9 @@ std::u16string AspectsText(uint8_t aspects) {
 std::u16string ChannelLabel(Chip chip, uint8_t channel) {
     std::u16string label(ChipName(chip));
     const std::u16string name = ChannelNameOf(chip, channel);
-    if (!name.empty()) label += u' ' + name;
+    if (name.empty()) return label;
+    label += u' ';
+    label += name;
     return label;
 }
 

@@ -133,9 +133,16 @@ struct ChipNames {
             const std::u16string hex = HexByteText(of.command);
             name += hex;
         }
-        if (of.number > 0) name += u"#" + DecimalText(of.number + 1);
+        // Appended piece by piece: mingw's GCC 12 warns falsely of an overlap on `u"#" + text`.
+        if (of.number > 0) {
+            name += u'#';
+            name += DecimalText(of.number + 1);
+        }
         const std::u16string channelName = ChannelNameOf(of.chip, channel);
-        if (kind == RowKind::Channel && !channelName.empty()) name += u' ' + channelName;
+        if (kind == RowKind::Channel && !channelName.empty()) {
+            name += u' ';
+            name += channelName;
+        }
         return name;
     }
 };
