@@ -448,9 +448,6 @@ TEST(LogSplit, PartsEveryJoinInEveryForm) {
 
 // A looping song that gives way, with no pause, to a song that does not loop.
 TEST(LogSplit, DirectSwitchToASongThatDoesNotLoop) {
-    GTEST_SKIP() << "music alone parts a stretch only before a last song that loops: the stretch's last "
-                    "repetition, followed by longer music that does not repeat, is no loop, and the stretch "
-                    "is kept as one song (--split-at parts it)";
     const JoinCase joined{"", Join::Direct, {{true, true}, {false, true}}};
     const BuiltLog built = BuildLog(joined, Form::S98Ms, 30);
     TempDir dir;

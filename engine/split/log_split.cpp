@@ -496,6 +496,7 @@ struct ImageLoop {
     uint32_t cutOffset = 0, cutTicks = 0;
     std::optional<uint32_t> breakOffset;  // where the repetition ends, before the image's end
     uint32_t repeatedTicks = 0;           // from the loop's start to where its repetition ends
+    bool otherMusicAfter = false;         // the rules found music that does not repeat after it
 };
 
 std::optional<ImageLoop> LoopOfImage(const LogSource& source) {
@@ -510,6 +511,9 @@ std::optional<ImageLoop> LoopOfImage(const LogSource& source) {
         const LoopCandidate& loop = search.loop;
         if (loop.period == 0 || loop.start + loop.period >= found.writes.size()) return;
         answer.found = search.outcome == LoopOutcome::Found;
+        const LoopRule rule = search.why.rule;
+        answer.otherMusicAfter = rule == LoopRule::WholeBody || rule == LoopRule::OtherMusicTooLong ||
+                                 rule == LoopRule::OtherMusicThenSilence;
         answer.repeated = answer.found || loop.pairs >= loop.period;
         const SoundWrite& first = found.writes[loop.start];
         const SoundWrite& second = found.writes[loop.start + loop.period];
@@ -619,6 +623,13 @@ private:
             const std::optional<ImageLoop> loop = RawLoop(stretch.start, end);
             if (!loop) return false;
             Stretch song{stretch.start, std::max(stretch.start, std::min(stretch.sound, end)), end, loop->found};
+            // A song's passes, then music that does not repeat for as long as
+            // a song lasts: a song that plays once follows.
+            if (const std::optional<size_t> next = SongAfterBreak(*loop, stretch.start, end)) {
+                found.push_back(Stretch{*next, *next, end, false});
+                end = *next;
+                continue;
+            }
             if (!loop->found) {
                 found.push_back(song);
                 break;
@@ -665,6 +676,15 @@ private:
         if (!loop.repeated || !loop.breakOffset) return false;
         return loop.cutTicks - loop.startTicks >= source_.clock.TicksWithin(kShortestSongMs / 2) &&
                loop.repeatedTicks >= SongTicks();
+    }
+
+    // Where a song that plays once begins after the repetition `loop` of the
+    // last raw image broke: long enough to be a song; nothing otherwise.
+    std::optional<size_t> SongAfterBreak(const ImageLoop& loop, size_t start, size_t end) const {
+        if (!loop.otherMusicAfter || !IsSongsRepetition(loop)) return std::nullopt;
+        const size_t next = FirstWriteFrom(RawCommand(*loop.breakOffset), end);
+        if (next <= start || next >= end || TicksBetween(next, end) < SongTicks()) return std::nullopt;
+        return next;
     }
 
     uint32_t TicksBetween(size_t a, size_t b) const { return commands_[b].ticks - commands_[a].ticks; }
