@@ -13,6 +13,7 @@
 #include "engine/formats/s98.h"
 #include "engine/formats/vgm.h"
 #include "engine/writes/sound_writes.h"
+#include "tests/support/memory_log.h"
 #include "tests/support/song_generator.h"
 #include "tests/support/vgm_from_s98.h"
 
@@ -35,25 +36,8 @@ TEST(HeardTable, DecodedOnDemandAnswersAsTheWholeTable) {
     for (const bool asVgm : {false, true}) {
         SCOPED_TRACE(asVgm ? "VGM" : "S98");
         const std::span<const uint8_t> log = asVgm ? std::span<const uint8_t>(vgm) : std::span<const uint8_t>(s98);
-        std::optional<VgmLayout> layout;
-        std::vector<Chip> chips;
-        TickClock clock(1, kVgmSampleRate);
-        uint32_t dump = 0;
-        if (asVgm) {
-            layout = ReadVgmLayout(log);
-            ASSERT_TRUE(layout.has_value());
-        } else {
-            std::vector<uint8_t> copy(s98);
-            chips = ReadS98Chips(S98Image{copy, int32_t(copy.size())});
-            const uint32_t numerator = testing::GetU32(s98, 0x04);
-            const uint32_t denominator = testing::GetU32(s98, 0x08);
-            clock = TickClock(numerator == 0 ? 10 : numerator, denominator == 0 ? 1000 : denominator);
-            dump = testing::GetU32(s98, 0x14);
-        }
-        const auto decode = [&](uint32_t through, size_t after) {
-            return layout ? DecodeVgmSoundWritesThrough(log, *layout, through, after)
-                          : DecodeSoundWritesThrough(log, dump, chips, clock, through, after);
-        };
+        const testing::MemoryLog memory(log);
+        const auto decode = [&](uint32_t through, size_t after) { return memory.Source().DecodeThrough(through, after); };
         const std::optional<SoundWriteTable> whole = decode(UINT32_MAX, 1);
         ASSERT_TRUE(whole.has_value());
         ASSERT_FALSE(whole->partial);

@@ -14,6 +14,7 @@
 #include "engine/formats/vgm.h"
 #include "engine/writes/channel_timeline.h"
 #include "engine/writes/sound_writes.h"
+#include "tests/support/memory_log.h"
 #include "tests/support/song_generator.h"
 #include "tests/support/vgm_from_s98.h"
 
@@ -59,30 +60,12 @@ TEST(SeamHeardAgain, AnswersAsTheTimelineOfTheWholeDecoding) {
         SCOPED_TRACE(asVgm ? "VGM" : "S98");
         const std::span<const uint8_t> log = asVgm ? std::span<const uint8_t>(vgm) : std::span<const uint8_t>(s98);
         ChannelTimeline timeline;
-        std::optional<SoundWriteTable> bytes;
-        TickClock clock(1, kVgmSampleRate);
-        std::optional<VgmLayout> layout;
-        std::vector<Chip> chips;
-        uint32_t dump = 0;
-        if (asVgm) {
-            layout = ReadVgmLayout(log);
-            ASSERT_TRUE(layout.has_value());
-            bytes.emplace();
-            ASSERT_TRUE(DecodeVgmSoundWrites(log, *layout, nullptr, Hearing::Notes, &timeline, &*bytes));
-        } else {
-            std::vector<uint8_t> copy(s98);
-            chips = ReadS98Chips(S98Image{copy, int32_t(copy.size())});
-            const uint32_t numerator = testing::GetU32(s98, 0x04);
-            const uint32_t denominator = testing::GetU32(s98, 0x08);
-            clock = TickClock(numerator == 0 ? 10 : numerator, denominator == 0 ? 1000 : denominator);
-            dump = testing::GetU32(s98, 0x14);
-            bytes.emplace();
-            ASSERT_TRUE(DecodeSoundWrites(log, dump, chips, clock, nullptr, Hearing::Notes, &timeline, &*bytes));
-        }
-        const SeamHeardBy seam([&](HeardListener& listener, uint32_t last) {
-            if (layout) HearVgmSoundWrites(log, *layout, listener, last);
-            else HearSoundWrites(log, dump, chips, clock, listener, last);
-        });
+        const testing::MemoryLog memory(log);
+        const LogSource& source = memory.Source();
+        const TickClock clock = memory.Clock();
+        std::optional<SoundWriteTable> bytes(std::in_place);
+        ASSERT_TRUE(source.Decode(nullptr, Hearing::Notes, &timeline, &*bytes));
+        const SeamHeardBy seam([&](HeardListener& listener, uint32_t last) { source.Hear(listener, last); });
         size_t alike = 0;
         size_t otherwise = 0;
         for (const auto& [first, second] : Points(bytes->Writes(), clock, bytes->endTicks)) {

@@ -16,7 +16,7 @@
 #include "engine/formats/vgm.h"
 #include "engine/writes/channel_timeline.h"
 #include "engine/writes/sound_writes.h"
-#include "tests/support/s98_builder.h"
+#include "tests/support/memory_log.h"
 
 namespace vemto::testing {
 
@@ -67,42 +67,17 @@ inline AutomaticAnswer Answered(AutomaticAnswer answer, HeardTable& heard, const
     return answer;
 }
 
-inline AutomaticAnswer FindAutomaticLoop(std::span<const uint8_t> log) {
+inline AutomaticAnswer FindAutomaticLoop(std::span<const uint8_t> bytes) {
+    const MemoryLog log(bytes);
+    const LogSource& source = log.Source();
     AutomaticAnswer answer;
-    std::optional<SoundWriteTable> bytes;
-    if (HasVgmMagic(log)) {
-        const auto layout = ReadVgmLayout(log);
-        EXPECT_TRUE(layout.has_value());
-        if (!layout) return answer;
-        bytes = DecodeVgmSoundWrites(log, *layout, nullptr, Hearing::Bytes);
-        answer.clock = TickClock(1, kVgmSampleRate);
-        answer.ticksPerSecond = kVgmSampleRate;
-        const SeamHeardBy seam([&](HeardListener& listener, uint32_t last) {
-            HearVgmSoundWrites(log, *layout, listener, last);
-        });
-        HeardTableBy heard([&](uint32_t through, size_t after) {
-            return DecodeVgmSoundWritesThrough(log, *layout, through, after);
-        }, bytes && bytes->ticksWrap);
-        return Answered(answer, heard, bytes, seam);
-    }
-    std::vector<uint8_t> copy(log.begin(), log.end());
-    const S98Image image{copy, int32_t(copy.size())};
-    const std::vector<Chip> chips = ReadS98Chips(image);
-    uint32_t numerator = GetU32(copy, 0x04);
-    uint32_t denominator = GetU32(copy, 0x08);
-    if (numerator == 0) numerator = 10;
-    if (denominator == 0) denominator = 1000;
-    answer.clock = TickClock(numerator, denominator);
-    answer.ticksPerSecond = denominator / numerator;
-    const uint32_t dump = GetU32(copy, 0x14);
-    bytes = DecodeSoundWrites(log, dump, chips, answer.clock, nullptr, Hearing::Bytes);
-    const SeamHeardBy seam([&](HeardListener& listener, uint32_t last) {
-        HearSoundWrites(log, dump, chips, answer.clock, listener, last);
-    });
-    HeardTableBy heard([&](uint32_t through, size_t after) {
-        return DecodeSoundWritesThrough(log, dump, chips, answer.clock, through, after);
-    }, bytes && bytes->ticksWrap);
-    return Answered(answer, heard, bytes, seam);
+    answer.clock = log.Clock();
+    answer.ticksPerSecond = log.Units().denominator / log.Units().numerator;
+    const std::optional<SoundWriteTable> written = source.Decode(nullptr, Hearing::Bytes);
+    const SeamHeardBy seam([&](HeardListener& listener, uint32_t last) { source.Hear(listener, last); });
+    HeardTableBy heard([&](uint32_t through, size_t after) { return source.DecodeThrough(through, after); },
+                       written && written->ticksWrap);
+    return Answered(answer, heard, written, seam);
 }
 
 }  // namespace vemto::testing
