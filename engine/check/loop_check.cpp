@@ -268,7 +268,8 @@ bool ChangedWithin(const std::vector<ChannelChange>& changes, uint64_t from, uin
 // silences is one the seam drops. A difference shorter than `tolerance`
 // units (the moments of a seam stamped a little apart) is none.
 std::optional<SeamChannel> CompareChannel(const std::vector<ChannelChange>& changes, uint64_t loopUnits,
-                                          uint64_t jumpUnits, uint64_t body, uint64_t tolerance, uint64_t reach) {
+                                          uint64_t jumpUnits, uint64_t body, uint64_t tolerance, uint64_t reach,
+                                          const UnitClock& units) {
     std::vector<uint64_t> steps{0};
     for (const ChannelChange& change : changes) {
         if (change.units > loopUnits && change.units < loopUnits + body) steps.push_back(change.units - loopUnits);
@@ -299,9 +300,9 @@ std::optional<SeamChannel> CompareChannel(const std::vector<ChannelChange>& chan
             differs->aspects = AspectsOf(first, again);
             differs->atLoopStart = first;
             differs->atJump = again;
-            differs->fromSeconds = double(steps[i]);  // in units until the caller scales it
+            differs->fromSeconds = units.Seconds(steps[i]);
         }
-        differs->untilSeconds = double(steps[i + 1]);
+        differs->untilSeconds = units.Seconds(steps[i + 1]);
     }
     if (!differs || differing <= tolerance) return std::nullopt;
     return differs;
@@ -321,13 +322,11 @@ std::vector<SeamChannel> SeamChannels(const LogSource& laid, const StreamFacts& 
     std::vector<SeamChannel> channels;
     for (const auto& [key, changes] : recorder.Changes()) {
         std::optional<SeamChannel> differs =
-            CompareChannel(changes, facts.loopUnits, facts.endUnits, bodyUnits, tolerance, reach);
+            CompareChannel(changes, facts.loopUnits, facts.endUnits, bodyUnits, tolerance, reach, units);
         if (!differs) continue;
         differs->instance = key.instance;
         differs->chip = key.chip;
         differs->channel = key.channel;
-        differs->fromSeconds = units.Seconds(uint64_t(differs->fromSeconds));
-        differs->untilSeconds = units.Seconds(uint64_t(differs->untilSeconds));
         channels.push_back(*differs);
     }
     return channels;
