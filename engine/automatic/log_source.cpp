@@ -1,5 +1,6 @@
 #include "engine/automatic/log_source.h"
 
+#include "engine/support/byte_reader.h"
 #include "engine/support/inflate.h"
 #include "engine/writes/channel_timeline.h"
 
@@ -65,6 +66,31 @@ void LogSource::Hear(HeardListener& listener, uint32_t last) const {
     } else {
         HearSoundWrites(bytes, dumpOffset, chips, clock, listener, last);
     }
+}
+
+namespace {
+
+constexpr uint32_t kS98TagOffset = 0x10;   // version 3: the tag; version 1: the title
+constexpr uint32_t kS98LoopOffset = 0x18;  // absolute; 0 for no loop
+constexpr uint8_t kS98End = 0xFD;
+
+}  // namespace
+
+uint8_t EndMarkerOf(LogFormat format) { return format == LogFormat::Vgm ? uint8_t(VgmCommand::End) : kS98End; }
+
+void MarkAsLogThatDoesNotLoop(std::span<uint8_t> image, const LoadedLog& log, uint32_t totalUnits,
+                              std::optional<uint32_t> gd3At) {
+    if (log.format == LogFormat::Vgm) {
+        StoreU32LE(image, uint32_t(VgmField::EndOfFile), uint32_t(image.size()) - uint32_t(VgmField::EndOfFile));
+        StoreU32LE(image, uint32_t(VgmField::Gd3Offset), gd3At ? *gd3At - uint32_t(VgmField::Gd3Offset) : 0);
+        StoreU32LE(image, uint32_t(VgmField::TotalSamples), totalUnits);
+        StoreU32LE(image, uint32_t(VgmField::LoopOffset), 0);
+        StoreU32LE(image, uint32_t(VgmField::LoopSamples), 0);
+        return;
+    }
+    StoreU32LE(image, kS98LoopOffset, 0);
+    // Kept only where it points into the header copied.
+    if (LoadU32LE(image, kS98TagOffset).value_or(0) >= log.StreamStart()) StoreU32LE(image, kS98TagOffset, 0);
 }
 
 bool FindLoopOfLog(const LogSource& log, JobEvents* events, std::optional<LogRows>* rows,

@@ -63,6 +63,16 @@ struct LogSource {
 // The source of a loaded log (its image as loaded; `log` must outlive it).
 LogSource SourceOf(const LoadedLog& log);
 
+// The command byte that ends a log's stream.
+uint8_t EndMarkerOf(LogFormat format);
+
+// Sets the header of an image laid out from `log` (its header copied, a stream
+// ended by its end marker, for VGM the tag block at `gd3At`) as a log that
+// does not loop: no loop point; for VGM its own length, tag offset and
+// `totalUnits` samples; for S98 a tag or title offset past the header cleared.
+void MarkAsLogThatDoesNotLoop(std::span<uint8_t> image, const LoadedLog& log, uint32_t totalUnits,
+                              std::optional<uint32_t> gd3At);
+
 // Decodes `log` and finds its loop (FindLogLoop), then calls `use` with it
 // while the tables it indexes live. With `rows`, the picture's rows are
 // collected in the same walk. Unknown commands go to `events`. False, without

@@ -16,10 +16,7 @@ namespace vemto {
 
 namespace {
 
-constexpr uint32_t kS98TagOffset = 0x10;   // version 3: the tag; 0 for none
 constexpr uint32_t kS98LoopOffset = 0x18;  // absolute; 0 for no loop
-constexpr uint8_t kS98End = 0xFD;
-constexpr uint8_t kVgmEnd = 0x66;
 // The passes the file's playing order is laid out to: the automatic mode
 // needs a whole body heard again, and a loop that starts late or holds two
 // passes shows it within three.
@@ -156,20 +153,9 @@ std::optional<CBuffer<uint8_t>> LayOutPasses(const LoadedLog& log, const StreamF
     for (uint32_t pass = 1; pass < kPassesLaidOut; ++pass, at += body) {
         std::copy(bytes.begin() + facts.loop, bytes.begin() + facts.end, out.begin() + std::ptrdiff_t(at));
     }
-    if (log.format == LogFormat::Vgm) {
-        out[at] = kVgmEnd;
-        const uint32_t bodyUnits = facts.endUnits - facts.loopUnits;
-        StoreU32LE(out, uint32_t(VgmField::EndOfFile), uint32_t(size) - uint32_t(VgmField::EndOfFile));
-        StoreU32LE(out, uint32_t(VgmField::Gd3Offset), 0);
-        StoreU32LE(out, uint32_t(VgmField::TotalSamples), facts.endUnits + bodyUnits * (kPassesLaidOut - 1));
-        StoreU32LE(out, uint32_t(VgmField::LoopOffset), 0);
-        StoreU32LE(out, uint32_t(VgmField::LoopSamples), 0);
-    } else {
-        out[at] = kS98End;
-        StoreU32LE(out, kS98LoopOffset, 0);
-        // The tag (version 3) or title (version 1) offset: kept only where it points into the header.
-        if (LoadU32LE(out, kS98TagOffset).value_or(0) >= log.s98.dumpOffset) StoreU32LE(out, kS98TagOffset, 0);
-    }
+    out[at] = EndMarkerOf(log.format);
+    const uint32_t bodyUnits = facts.endUnits - facts.loopUnits;
+    MarkAsLogThatDoesNotLoop(out, log, facts.endUnits + bodyUnits * (kPassesLaidOut - 1), std::nullopt);
     return laid;
 }
 

@@ -24,13 +24,9 @@ constexpr uint32_t kIdleFrameShortestMs = 8;
 constexpr uint32_t kIdleFrameLongestMs = 40;
 constexpr size_t kMostSongsInAStretch = 64;
 
-constexpr uint32_t kS98TagOffset = 0x10;
-constexpr uint32_t kS98LoopOffset = 0x18;
 constexpr uint32_t kS98DeviceCount = 0x1C;  // version 3: the device list follows, 16 bytes an entry
 constexpr uint32_t kS98HeaderSize = 0x20;
 constexpr uint32_t kS98DeviceEntry = 16;
-constexpr uint8_t kS98End = 0xFD;
-constexpr uint8_t kVgmEnd = 0x66;
 constexpr uint8_t kVgmGameBoy = 0xB3;
 constexpr uint8_t kVgmStreamSetUp = 0x90;      // ss tt pp cc: a DAC stream's chip and register
 constexpr uint8_t kVgmStreamFrequency = 0x92;  // ss ff ff ff ff (0x91: its data bank)
@@ -454,25 +450,16 @@ SongImage MakeSongImage(const LoadedLog& log, const std::vector<Command>& comman
     image.soundAt = uint32_t(image.bytes.size());
     Append(image.bytes, bytes.subspan(commands[copied].offset, commands[end].offset - commands[copied].offset));
     image.streamEnd = uint32_t(image.bytes.size());
-    image.bytes.push_back(log.format == LogFormat::Vgm ? kVgmEnd : kS98End);
-    if (log.format == LogFormat::Vgm) {
-        const uint32_t gd3At = uint32_t(image.bytes.size());
-        if (log.layout.gd3) Append(image.bytes, *log.layout.gd3);
-        const std::span<uint8_t> out(image.bytes);
-        StoreU32LE(out, uint32_t(VgmField::EndOfFile), uint32_t(out.size()) - uint32_t(VgmField::EndOfFile));
-        StoreU32LE(out, uint32_t(VgmField::Gd3Offset), log.layout.gd3 ? gd3At - uint32_t(VgmField::Gd3Offset) : 0);
-        StoreU32LE(out, uint32_t(VgmField::LoopOffset), 0);
-        StoreU32LE(out, uint32_t(VgmField::LoopSamples), 0);
-        // The samples of the song as laid out: none before its first sound.
-        const size_t last = std::min(end, commands.size() - 1);
-        const uint32_t from = commands[std::min(dropLeadingWaits ? sound : first, last)].ticks;
-        StoreU32LE(out, uint32_t(VgmField::TotalSamples), commands[last].ticks - from);
-    } else {
-        const std::span<uint8_t> out(image.bytes);
-        StoreU32LE(out, kS98LoopOffset, 0);
-        // The tag (version 3) or title (version 1) offset: kept only where it points into the header copied.
-        if (LoadU32LE(out, kS98TagOffset).value_or(0) >= stream) StoreU32LE(out, kS98TagOffset, 0);
+    image.bytes.push_back(EndMarkerOf(log.format));
+    std::optional<uint32_t> gd3At;
+    if (log.format == LogFormat::Vgm && log.layout.gd3) {
+        gd3At = uint32_t(image.bytes.size());
+        Append(image.bytes, *log.layout.gd3);
     }
+    // The song's time as laid out: none before its first sound.
+    const size_t last = std::min(end, commands.size() - 1);
+    const uint32_t from = commands[std::min(dropLeadingWaits ? sound : first, last)].ticks;
+    MarkAsLogThatDoesNotLoop(image.bytes, log, commands[last].ticks - from, gd3At);
     return image;
 }
 
