@@ -232,6 +232,39 @@ TEST(RunAutoLoopSearch, EveryLoopFileWrittenPlaysSeamlessly) {
     }
 }
 
+// A logger that stamps the first writes of a moment a tick or two early in
+// one pass only: the loop still starts at that moment's time, on the first of
+// its writes that lies the passes' own distance from its repeat, so that the
+// body is that distance and the file does not drift from the passes.
+TEST(RunAutoLoopSearch, TheBodyIsThePassesDistanceWhereAMomentsFirstWritesAreStampedEarly) {
+    constexpr double kStepMs = 120.0;  // whole ticks: the passes lie exactly one body apart
+    constexpr double kEarlyMs = 2.0;
+    constexpr size_t kEarlyWrites = 3;
+    const Section intro = MusicSection(1, 58, kStepMs);
+    const Section body = MusicSection(2, 200, kStepMs);
+    ASSERT_GT(body[0].writes.size(), kEarlyWrites);
+    Section firstPass = body;
+    firstPass.back().ms -= kEarlyMs;
+    Section secondPass = body;
+    testing::Step early{{body[0].writes.begin(), body[0].writes.begin() + kEarlyWrites}, kEarlyMs};
+    secondPass[0].writes.erase(secondPass[0].writes.begin(), secondPass[0].writes.begin() + kEarlyWrites);
+    secondPass.insert(secondPass.begin(), early);
+    LoopLog log;
+    log.Play(intro);
+    const std::vector<uint32_t> first = log.Play(firstPass);
+    log.Play(secondPass);
+    log.Play(Steps(body, 0, 150));
+    TempDir dir;
+    WriteBytes(dir / "song.s98", log.Finish());
+    CollectedLines lines;
+    const std::u16string path = testing::U16(dir / "song.s98");
+    const AutoLoopOutcome result = RunAutoLoopSearch(path, path, false, lines);
+    ASSERT_TRUE(result.loop.has_value());
+    constexpr uint32_t kWriteBytes = 3;  // an S98 write: device and port, register, data
+    EXPECT_EQ(result.loop->startOffset, first[0] + kEarlyWrites * kWriteBytes) << "the moment's first steady write";
+    EXPECT_EQ(result.loop->cutTicks - result.loop->startTicks, uint32_t(body.size() * kStepMs)) << "the body";
+}
+
 TEST(RunAutoLoopSearch, LinesFilesAndResults) {
     LoopLog log('3');
     log.Tagged();

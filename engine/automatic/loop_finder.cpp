@@ -97,6 +97,7 @@ public:
         std::optional<LoopRule> refusedBest;
         if (found_) refusedBest = SearchRefusal();
         if (found_ && !refusedBest) {
+            if (hearing_ == Hearing::Bytes) SeamNearestTheSteadyDistance(best_);
             LoopSearch search;
             search.outcome = LoopOutcome::Found;
             search.loop = best_;
@@ -240,6 +241,31 @@ private:
             loop.pairs -= k;
             return;
         }
+    }
+
+    // Moves a byte loop's start, within the moment it starts in (the writes of
+    // its tick), to the pair that lies nearest the run's steady distance, when
+    // its first pair lies further off than the run's jitter: a logger that
+    // rounds to its own clock may stamp a moment's first writes a tick or two
+    // off the rest, and the body, which is the start pair's distance, would
+    // then drift from every later pass by that much. The start's time stays
+    // where the bytes first repeat, and a whole body still repeats from it.
+    void SeamNearestTheSteadyDistance(LoopCandidate& loop) const {
+        const SteadyDistance steady = SteadyDistanceOf(writes_, loop.start, loop.period, loop.pairs);
+        const auto offSteady = [&](size_t k) {
+            const uint32_t distance = writes_[loop.start + loop.period + k].ticks - writes_[loop.start + k].ticks;
+            return std::min(distance - steady.distance, steady.distance - distance);
+        };
+        if (offSteady(0) <= std::max<uint32_t>(steady.jitter, 1)) return;
+        const uint32_t moment = writes_[loop.start].ticks;
+        size_t nearest = 0;
+        // Only as far as the run still repeats a whole body from the start moved.
+        for (size_t k = 1; k < loop.period && k + loop.period <= loop.pairs && writes_[loop.start + k].ticks == moment;
+             ++k) {
+            if (offSteady(k) < offSteady(nearest)) nearest = k;
+        }
+        loop.start += nearest;
+        loop.pairs -= nearest;
     }
 
     uint32_t BodyTicks(const LoopCandidate& loop) const {
