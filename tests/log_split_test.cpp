@@ -368,6 +368,7 @@ void ExpectSongFile(const SplitSong& song, const DecodedLog& log, size_t firstWr
     EXPECT_EQ(file.writes[inFile].time, 0u) << "the silence before the song's first sound";
     if (!plan.loops) {
         EXPECT_FALSE(song.loopStart.has_value());
+        EXPECT_FALSE(song.loopStartInLog.has_value());
         EXPECT_EQ(file.loopOffset, 0u);
         EXPECT_LT(SecondsOf(file.endTime - file.writes.back().time, form), 0.1) << "the silence after the song";
         return;
@@ -377,6 +378,11 @@ void ExpectSongFile(const SplitSong& song, const DecodedLog& log, size_t firstWr
     EXPECT_NEAR(song.loopEnd->seconds - song.loopStart->seconds, kBodySteps * kStepMs / 1000, 2 * tick) << "the body";
     EXPECT_LE(song.loopStart->seconds, kIntroSteps * kStepMs / 1000 + tick) << "the loop starts by the body's";
     EXPECT_EQ(file.loopOffset, song.loopStart->offset);
+    // The same loop where the log plays it: the file's time counts from the song's first sound.
+    ASSERT_TRUE(song.loopStartInLog && song.loopEndInLog);
+    const double soundInLog = SecondsOf(log.writes[inLog].time, form);
+    EXPECT_NEAR(*song.loopStartInLog, soundInLog + song.loopStart->seconds, 1e-9);
+    EXPECT_NEAR(*song.loopEndInLog, soundInLog + song.loopEnd->seconds, 1e-9);
     // Where the automatic mode starts the song's loop when the song plays alone
     // (a tick either way: the song stands otherwise against the clock there).
     ASSERT_TRUE(alone.has_value());

@@ -43,6 +43,9 @@ std::string Describe(const PictureAnswer& a) {
             for (const PictureSong& song : a.split->songs) {
                 text += " " + std::to_string(song.number) + ":" + std::to_string(song.startMs) + "-" +
                         std::to_string(song.endMs);
+                if (song.loopStartMs && song.cutMs) {
+                    text += " loop " + std::to_string(*song.loopStartMs) + "-" + std::to_string(*song.cutMs);
+                }
             }
             return text;
         }
@@ -127,15 +130,17 @@ TEST(PictureAnswerOf, EveryOutcomeOfEitherJob) {
     }
 }
 
-// A split draws its songs' stretches, in ms rounded from the log's seconds,
-// whether every song, some or none could be written; a log the split could
-// not read draws a refusal.
+// A split draws its songs' stretches and the loops of those that loop, in ms
+// rounded from the log's seconds, whether every song, some or none could be
+// written; a log the split could not read draws a refusal.
 TEST(PictureAnswerOfSplit, EveryOutcomeOfTheSplit) {
     SplitOutcome split;
     split.songs.resize(2);
     split.songs[0].number = 1;
     split.songs[0].start.seconds = 0.0004;
     split.songs[0].end.seconds = 30.0006;
+    split.songs[0].loopStartInLog = 3.0004;
+    split.songs[0].loopEndInLog = 20.0006;
     split.songs[1].number = 2;
     split.songs[1].start.seconds = 31.5;
     split.songs[1].end.seconds = 62.25;
@@ -145,8 +150,8 @@ TEST(PictureAnswerOfSplit, EveryOutcomeOfTheSplit) {
         std::string expected;
     };
     const Case cases[] = {
-        {OutcomeKind::Split, true, "songs 1:0-30001 2:31500-62250"},
-        {OutcomeKind::SplitFailed, true, "songs 1:0-30001 2:31500-62250"},
+        {OutcomeKind::Split, true, "songs 1:0-30001 loop 3000-20001 2:31500-62250"},
+        {OutcomeKind::SplitFailed, true, "songs 1:0-30001 loop 3000-20001 2:31500-62250"},
         {OutcomeKind::NoSongs, false, "songs"},
         {OutcomeKind::Refused, false, "refused"},
         {OutcomeKind::OutOfMemory, false, "refused"},

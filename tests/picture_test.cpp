@@ -447,9 +447,10 @@ TEST(PictureCheck, TheVerdictAndFindingsStandAboveThePicture) {
 }
 
 // A split log: each song's stretch shaded from its start to its end, in turn
-// in two colours, with its number at its start and its stretch as its tip;
-// the split's result and a line a song stand above the picture. A refused
-// log draws no songs.
+// in two colours, with its number at its start and its stretch as its tip; a
+// song that loops has its body as a bar from its loop start to its cut, with
+// a line at the cut; the split's result and a line a song stand above the
+// picture. A refused log draws no songs.
 TEST(PictureSplit, EachSongsStretchIsMarkedWithItsNumber) {
     testing::LanguageGuard guard(Language::Japanese);
     SplitOutcome split;
@@ -462,6 +463,8 @@ TEST(PictureSplit, EachSongsStretchIsMarkedWithItsNumber) {
         split.songs[i].start.seconds = bounds[i][0];
         split.songs[i].end.seconds = bounds[i][1];
     }
+    split.songs[0].loopStartInLog = 1.0;
+    split.songs[0].loopEndInLog = 1.75;
     const LogPicture picture = BuildLogPicture(LoopingLog(5400), PictureAnswerOfSplit(split));
     ASSERT_EQ(picture.spans.size(), 3u);
     const PictureBox box{469, 0, 16, 64};
@@ -492,6 +495,21 @@ TEST(PictureSplit, EachSongsStretchIsMarkedWithItsNumber) {
         });
         EXPECT_TRUE(lined) << i;
     }
+    // Only the first song loops.
+    std::vector<const DrawnRect*> loops;
+    for (const DrawnRect& rect : drawing.rects) {
+        if (rect.role == PieceRole::SongLoop) loops.push_back(&rect);
+    }
+    ASSERT_EQ(loops.size(), 1u);
+    const int loopX = OverviewX(1000, picture.lengthMs, box.width, box.nameWidth);
+    const int cutX = OverviewX(1750, picture.lengthMs, box.width, box.nameWidth);
+    EXPECT_EQ(loops[0]->x, loopX);
+    EXPECT_EQ(loops[0]->x + loops[0]->width, cutX);
+    EXPECT_EQ(HoverTip(drawing, loopX + 1, loops[0]->y + 1), u"1周目 0:01.000〜0:01.750(ループ長0:00.750)");
+    const bool cutLined = std::any_of(drawing.lines.begin(), drawing.lines.end(), [&](const DrawnLine& line) {
+        return line.role == PieceRole::Moment && line.x1 == cutX && line.ms == 1750 && line.colour == PictureColour::Cut;
+    });
+    EXPECT_TRUE(cutLined);
     ASSERT_GE(drawing.texts.size(), 4u);
     EXPECT_EQ(drawing.texts[0].text, u"3曲に分けました");
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(drawing.texts[1 + i].text, tips[i]) << i;

@@ -83,7 +83,14 @@ PictureAnswer PictureAnswerOfSplit(const SplitOutcome& split) {
     const auto ms = [](double seconds) { return seconds <= 0 ? 0u : uint32_t(std::llround(seconds * 1000.0)); };
     answer.kind = AnswerKind::Songs;
     PictureSplit drawn{static_cast<const JobOutcome&>(split), {}};
-    for (const SplitSong& song : split.songs) drawn.songs.push_back({song.number, ms(song.start.seconds), ms(song.end.seconds)});
+    for (const SplitSong& song : split.songs) {
+        PictureSong shown{song.number, ms(song.start.seconds), ms(song.end.seconds), std::nullopt, std::nullopt};
+        if (song.loopStartInLog && song.loopEndInLog) {
+            shown.loopStartMs = ms(*song.loopStartInLog);
+            shown.cutMs = ms(*song.loopEndInLog);
+        }
+        drawn.songs.push_back(shown);
+    }
     answer.split = std::move(drawn);
     return answer;
 }

@@ -61,6 +61,7 @@ std::string_view ClassOf(PieceRole role) {
         case PieceRole::SeamLater: return "seam-later";
         case PieceRole::SeamLine: return "seam";
         case PieceRole::SeamChannel: return "seam-channel";
+        case PieceRole::SongLoop: return "song-loop";
     }
     return "piece";
 }

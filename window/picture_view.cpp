@@ -62,6 +62,7 @@ constexpr int kLine = kPictureTextHeight;
 constexpr int kMaxRowHeight = 20;
 constexpr int kSeamRowHeight = 24;
 constexpr int kCandidateStrip = 24;
+constexpr int kSongLoopBar = 3;    // pixels: the height of a split song's body bar
 constexpr int kMinTickSpacing = 56;  // pixels between the axis's labelled ticks
 
 
@@ -329,6 +330,22 @@ private:
         const int labelTop = plan_.headerTop + (span.candidate % 2) * kLine;
         Text(x + 3, labelTop, TextAlign::Left, Say(picture_texts::kSong, {DecimalText(int64_t(song.number))}),
              PictureColour::LoopStart);
+        SongLoop(song, top, bottom);
+    }
+
+    // A looping song's body: a bar along the foot of the header from its loop
+    // start to its cut, and a line across the rows at the cut.
+    void SongLoop(const PictureSong& song, int top, int bottom) {
+        if (!song.loopStartMs || !song.cutMs || *song.cutMs < *song.loopStartMs) return;
+        const int from = X(*song.loopStartMs);
+        const int to = X(*song.cutMs);
+        const int barTop = std::max(top, plan_.rowsTop - kSongLoopBar);
+        Rect(from, barTop, std::max(to - from, 1), kSongLoopBar, PictureColour::Cut, PieceRole::SongLoop,
+             *song.loopStartMs);
+        Spot(from, barTop, std::max(to - from, 1), kSongLoopBar,
+             Say(picture_texts::kBody, {ClockText(*song.loopStartMs), ClockText(*song.cutMs),
+                                        ClockText(*song.cutMs - *song.loopStartMs)}));
+        Line(to, barTop, to, bottom, PictureColour::Cut, PieceRole::Moment, *song.cutMs);
     }
 
     // Ticks at a round number of seconds, far enough apart for their labels.

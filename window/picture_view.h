@@ -68,6 +68,7 @@ enum class PieceRole : uint8_t {
     SeamLater,   // a mark of the close-up: at the seam
     SeamLine,    // the line at the seam
     SeamChannel, // the mark before a seam row whose channel the check found to sound otherwise
+    SongLoop,    // a split log: a song's body, from its loop start to its cut
 };
 
 // A filled rectangle, a one-pixel line and a line of text, in pixels from the

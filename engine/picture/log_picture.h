@@ -77,6 +77,9 @@ struct PictureSong {
     uint32_t number = 0;  // 1, 2, … as the split numbers its files
     uint32_t startMs = 0;
     uint32_t endMs = 0;
+    // Where the song loops: its loop start and cut in the log.
+    std::optional<uint32_t> loopStartMs;
+    std::optional<uint32_t> cutMs;
 };
 
 // The split of a log, told above the picture: its result and its songs.

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
-#include <tuple>
+#include <memory>
 
 #include "engine/automatic/log_source.h"
 #include "engine/formats/chips.h"
@@ -256,9 +257,6 @@ size_t SongStartAfter(const std::vector<Command>& commands, size_t from, size_t 
 // A register as the prefix of a song's file writes it.
 struct RegisterKey {
     uint8_t source, port, reg;
-    friend bool operator<(const RegisterKey& a, const RegisterKey& b) {
-        return std::tie(a.source, a.port, a.reg) < std::tie(b.source, b.port, b.reg);
-    }
 };
 
 // The command that sets a register again: at most a latch and a data
@@ -275,6 +273,34 @@ struct HeldValue {
         std::copy_n(from.begin(), n, bytes.begin() + std::ptrdiff_t(keep));
         length = uint8_t(keep + n);
     }
+};
+
+// Every register's held value, found at once on every write: a page of 256
+// registers for each command byte and port that the log writes.
+class HeldTable {
+public:
+    HeldValue& operator[](RegisterKey key) {
+        uint32_t& page = pageOf_[size_t(key.source) << 8 | key.port];
+        if (page == 0) {
+            pages_.push_back(std::make_unique<std::array<HeldValue, 256>>());
+            page = uint32_t(pages_.size());
+        }
+        return (*pages_[page - 1])[key.reg];
+    }
+
+    // Every value set, in no particular order.
+    template <class Visit>
+    void ForEach(Visit visit) const {
+        for (const auto& page : pages_) {
+            for (const HeldValue& held : *page) {
+                if (held.length != 0) visit(held);
+            }
+        }
+    }
+
+private:
+    std::vector<uint32_t> pageOf_ = std::vector<uint32_t>(size_t(1) << 16, 0);  // 0: none yet; else index + 1
+    std::vector<std::unique_ptr<std::array<HeldValue, 256>>> pages_;
 };
 
 // Which registers a prefix leaves out or writes with its key bits cleared,
@@ -338,7 +364,7 @@ public:
     // The commands that set it all again, in the log's order.
     std::vector<uint8_t> Prefix() const {
         std::vector<std::pair<size_t, const HeldValue*>> order;
-        for (const auto& [key, held] : values_) order.emplace_back(held.command, &held);
+        values_.ForEach([&](const HeldValue& held) { order.emplace_back(held.command, &held); });
         std::sort(order.begin(), order.end());
         std::vector<uint8_t> bytes(data_);
         for (const auto& [command, held] : order) {
@@ -410,7 +436,7 @@ private:
     const std::vector<Command>& commands_;
     LogFormat format_;
     size_t next_ = 0;
-    std::map<RegisterKey, HeldValue> values_;
+    HeldTable values_;
     std::vector<uint8_t> data_;
     std::array<uint8_t, 256> dcsgLatch_{};  // by command (VGM) or device × 2 (S98): each chip its own
 };
@@ -541,12 +567,15 @@ public:
     LogSplitter(const LoadedLog& log, std::vector<Command> commands)
         : log_(log), commands_(std::move(commands)), source_(SourceOf(log)), state_(log.Bytes(), commands_, log.format) {}
 
-    // The stretches of sound between the silences, each parted into songs.
-    std::optional<std::vector<Stretch>> Songs(std::span<const double> splitAt) {
+    // The stretches of sound between the silences, each parted into songs,
+    // told in playing order to `onSong` as soon as each stretch is parted
+    // (which may take the state on to the song's start); false when memory
+    // ran out.
+    bool Songs(std::span<const double> splitAt, const std::function<void(const Stretch&)>& onSong) {
+        onSong_ = &onSong;
         SilenceListener silence(std::max<uint32_t>(source_.clock.TicksWithin(kSongGapMs), 1));
         source_.Hear(silence);
         const std::vector<Gap>& gaps = silence.Gaps();
-        std::vector<Stretch> songs;
         const size_t last = commands_.size() - 1;  // the end
         for (size_t g = 0; g < gaps.size(); ++g) {
             if (gaps[g].atLogEnd) break;
@@ -555,9 +584,9 @@ public:
             const size_t to = g + 1 < gaps.size() ? StretchEnd(gaps[g + 1]) : last;
             const size_t end = std::min(std::max(to, sound + 1), last);  // the end command at the latest
             Stretch stretch{SongStartAfter(commands_, g == 0 ? 0 : from, sound, source_.clock), sound, end};
-            if (!PartAt(stretch, splitAt, songs)) return std::nullopt;
+            if (!PartAt(stretch, splitAt)) return false;
         }
-        return songs;
+        return true;
     }
 
     const std::vector<LeftOutSound>& LeftOut() const { return leftOut_; }
@@ -577,7 +606,7 @@ private:
 
     // Parts a stretch at the user's boundaries, then where one song's passes
     // give way to another's; keeps what is long enough or repeats.
-    bool PartAt(const Stretch& stretch, std::span<const double> splitAt, std::vector<Stretch>& songs) {
+    bool PartAt(const Stretch& stretch, std::span<const double> splitAt) {
         std::vector<size_t> cuts;
         const UnitClock units = log_.Units();
         for (const double seconds : splitAt) {
@@ -589,10 +618,10 @@ private:
         cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
         size_t from = stretch.start;
         for (const size_t cut : cuts) {
-            if (!PartByMusic(Stretch{from, std::max(from, std::min(stretch.sound, cut)), cut}, songs)) return false;
+            if (!PartByMusic(Stretch{from, std::max(from, std::min(stretch.sound, cut)), cut})) return false;
             from = cut;
         }
-        return PartByMusic(Stretch{from, std::max(from, stretch.sound), stretch.end}, songs);
+        return PartByMusic(Stretch{from, std::max(from, stretch.sound), stretch.end});
     }
 
     size_t FirstWriteFrom(size_t at, size_t end) const {
@@ -603,7 +632,7 @@ private:
     // Where a song's passes stop repeating and another song begins without a
     // pause: the last repetition of the stretch is its last song's; the music
     // before that song's loop is asked again for a repetition that breaks.
-    bool PartByMusic(const Stretch& stretch, std::vector<Stretch>& songs) {
+    bool PartByMusic(const Stretch& stretch) {
         std::vector<Stretch> found;
         size_t end = stretch.end;
         for (size_t n = 0; n < kMostSongsInAStretch && end > stretch.start; ++n) {
@@ -649,7 +678,7 @@ private:
                                     units.Point(commands_[song.end].ticks, commands_[song.end].offset)});
                 continue;
             }
-            songs.push_back(song);
+            (*onSong_)(song);
         }
         return true;
     }
@@ -697,6 +726,7 @@ private:
     std::vector<uint8_t> prefix_;
     SongImage raw_;
     std::vector<LeftOutSound> leftOut_;
+    const std::function<void(const Stretch&)>* onSong_ = nullptr;
 };
 
 // Writes one song's file: its image cut at its loop, or whole where it does not loop.
@@ -775,18 +805,13 @@ SplitOutcome RunLogSplit(std::u16string_view inputPath, std::u16string_view outp
     std::optional<std::vector<Command>> read = ReadCommands(log, events);
     if (!read) return SplitOutcomeOf(RefusedOutcome(Refusal::TooLong), log.format);
     LogSplitter splitter(log, std::move(*read));
-    const std::optional<std::vector<Stretch>> songs = splitter.Songs(splitAt);
-    if (!songs) return SplitOutcomeOf(OutOfMemoryOutcome(), log.format);
     SplitOutcome outcome = SplitOutcomeOf(OutcomeOf(OutcomeKind::Split), log.format);
-    outcome.leftOut = splitter.LeftOut();
-    if (songs->empty()) {
-        outcome.kind = OutcomeKind::NoSongs;
-        return outcome;
-    }
     const std::vector<Command>& commands = splitter.Commands();
     const UnitClock units = log.Units();
-    HeldState state(log.Bytes(), commands, log.format);
-    for (const Stretch& stretch : *songs) {
+    // Each song is written as soon as its stretch is parted: the one state
+    // the parting reads goes on to each song's start.
+    HeldState& state = splitter.State();
+    const auto writeSong = [&](const Stretch& stretch) {
         state.Through(stretch.start);
         SongImage image = MakeSongImage(log, commands, state.Prefix(), stretch.start, stretch.sound, stretch.end, true);
         const uint32_t number = uint32_t(outcome.songs.size() + 1);
@@ -794,8 +819,24 @@ SplitOutcome RunLogSplit(std::u16string_view inputPath, std::u16string_view outp
         song.number = number;
         song.start = units.Point(commands[stretch.start].ticks, commands[stretch.start].offset);
         song.end = units.Point(commands[stretch.end].ticks, commands[stretch.end].offset);
+        if (song.loopStart && song.loopEnd) {
+            // The song's file has no time before its first sound.
+            const uint64_t sound = commands[std::min({stretch.sound, stretch.end, commands.size() - 1})].ticks;
+            song.loopStartInLog = units.Seconds(sound + song.loopStart->units);
+            song.loopEndInLog = units.Seconds(sound + song.loopEnd->units);
+        }
         if (song.written != Written::Yes) outcome.kind = OutcomeKind::SplitFailed;
         outcome.songs.push_back(std::move(song));
+    };
+    if (!splitter.Songs(splitAt, writeSong)) {
+        SplitOutcome failed = SplitOutcomeOf(OutOfMemoryOutcome(), log.format);
+        failed.songs = std::move(outcome.songs);
+        return failed;
+    }
+    outcome.leftOut = splitter.LeftOut();
+    if (outcome.songs.empty()) {
+        outcome.kind = OutcomeKind::NoSongs;
+        return outcome;
     }
     outcome.candidates = int32_t(outcome.songs.size());
     return outcome;

@@ -27,6 +27,10 @@ struct SplitSong {
     FilePoint end;        // in the log: where its stretch ends
     std::optional<FilePoint> loopStart;  // in the song's file, where it loops
     std::optional<FilePoint> loopEnd;    // (the end marker)
+    // The same loop in the log's time, in seconds: where the log plays the
+    // loop's start and its cut (the file's time plus the song's first sound).
+    std::optional<double> loopStartInLog;
+    std::optional<double> loopEndInLog;
     std::u16string file;
     Written written = Written::No;
 };
