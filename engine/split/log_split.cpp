@@ -49,18 +49,65 @@ struct Command {
     uint8_t data = 0;
 };
 
-// Every command of a log, by one walk.
+// The commands of the log from some command on, indexed as in the whole log:
+// the split lists them in one walk and forgets each stretch's commands once
+// its songs are written, so that it holds a stretch's commands, not the log's.
+class CommandWindow {
+public:
+    const Command& operator[](size_t i) const { return items_[i - base_]; }
+    Command& Back() { return items_.back(); }
+    const Command& Back() const { return items_.back(); }
+    bool Empty() const { return items_.empty(); }
+    // One past the last command listed so far.
+    size_t size() const { return base_ + items_.size(); }
+    size_t Base() const { return base_; }
+    void Push(const Command& c) { items_.push_back(c); }
+    // Forgets the commands before `i`.
+    void DropBefore(size_t i) {
+        if (i <= base_) return;
+        const size_t n = std::min(i - base_, items_.size());
+        items_.erase(items_.begin(), items_.begin() + std::ptrdiff_t(n));
+        base_ += n;
+    }
+    // The first command listed at or after `ticks` (size() when none is yet).
+    size_t AtTicks(uint32_t ticks) const {
+        return base_ + size_t(std::lower_bound(items_.begin(), items_.end(), ticks,
+                                               [](const Command& c, uint32_t t) { return c.ticks < t; }) -
+                              items_.begin());
+    }
+    // The first command listed at or after file offset `offset`.
+    size_t AtOffset(uint32_t offset) const {
+        return base_ + size_t(std::lower_bound(items_.begin(), items_.end(), offset,
+                                               [](const Command& c, uint32_t o) { return c.offset < o; }) -
+                              items_.begin());
+    }
+
+private:
+    std::vector<Command> items_;
+    size_t base_ = 0;
+};
+
+// Every command of a log, by one walk; `listed` is told after a command
+// starts from a time on, and a false answer from it stops the walk.
 struct CommandWalk {
-    std::vector<Command>& commands;
+    CommandWindow& commands;
     UnknownCommandReport unknown;
     const std::vector<Chip>* s98Chips = nullptr;
     uint32_t ticks = 0;
-    bool tooLong = false;  // the time passed 2^32 ticks: the positions would wrap
 
-    void OnCommandStart(size_t at) { commands.push_back(Command{uint32_t(at), ticks, CommandKind::Data}); }
-    void OnEnd(size_t) { commands.back().kind = CommandKind::End; }
+    // Told once a command starts at or after *listedTicks.
+    std::function<bool()> listed = nullptr;
+    const uint32_t* listedTicks = nullptr;
+    bool stopped = false;
+
+    bool Done() const { return stopped; }
+    void OnCommandStart(size_t at) {
+        commands.Push(Command{uint32_t(at), ticks, CommandKind::Data});
+        if (listedTicks != nullptr && ticks >= *listedTicks && !listed()) stopped = true;
+    }
+    void OnEnd(size_t) { commands.Back().kind = CommandKind::End; }
     void Write(uint8_t source, Chip chip, uint8_t port, uint8_t reg, uint8_t data) {
-        Command& c = commands.back();
+        Command& c = commands.Back();
         if (c.kind != CommandKind::Data) return;  // a DAC write's wait follows its write
         c.kind = CommandKind::Write;
         c.source = source;
@@ -80,7 +127,7 @@ struct CommandWalk {
         Write(source, chip, port, reg, data);
     }
     void OnCommand(size_t, std::span<const uint8_t> bytes) {
-        Command& c = commands.back();
+        Command& c = commands.Back();
         c.kind = CommandKind::Other;
         c.source = bytes[0];
         c.reg = bytes.size() > 1 ? bytes[1] : 0;
@@ -88,35 +135,39 @@ struct CommandWalk {
     }
     void OnWait(uint32_t n) { Wait(n); }
     void Wait(uint32_t n) {
-        if (commands.back().kind == CommandKind::Data) commands.back().kind = CommandKind::Wait;
-        if (ticks + uint64_t(n) > UINT32_MAX) tooLong = true;
+        if (commands.Back().kind == CommandKind::Data) commands.Back().kind = CommandKind::Wait;
         ticks += n;
     }
 };
 
-// Every command of the log; nothing when its time does not fit 32 bits.
-std::optional<std::vector<Command>> ReadCommands(const LoadedLog& log, JobEvents& events) {
-    std::vector<Command> commands;
-    // A write takes two bytes or more: room for all at once, not grown by doubling.
-    commands.reserve(log.Bytes().size() / 2 + 2);
+uint8_t S98WriteCommands(const LoadedLog& log) {
+    return uint8_t(std::min(std::max<size_t>(log.chips.size(), 1), kMaxS98Devices) * 2);
+}
+
+// Lists the log's commands into `commands`, telling `listed` after each one
+// that starts at or after *listedTicks (it may part and forget what is listed
+// before); false when `listed` stopped the walk.
+bool ListCommands(const LoadedLog& log, CommandWindow& commands, JobEvents& events, std::function<bool()> listed,
+                  const uint32_t* listedTicks) {
     CommandWalk walk{commands, UnknownCommandReport(events)};
+    walk.listed = std::move(listed);
+    walk.listedTicks = listedTicks;
     if (log.format == LogFormat::Vgm) {
         WalkVgmStream(log.Bytes(), log.layout, walk);
     } else {
         walk.s98Chips = &log.chips;
-        WalkCommandStream(log.Bytes(), log.s98.dumpOffset, walk,
-                          uint8_t(std::min(std::max<size_t>(log.chips.size(), 1), kMaxS98Devices) * 2));
+        WalkCommandStream(log.Bytes(), log.s98.dumpOffset, walk, S98WriteCommands(log));
     }
-    // The last start is where the walk stopped (the end marker, or a command cut short).
-    if (!commands.empty() && commands.back().kind != CommandKind::End) commands.back().kind = CommandKind::End;
-    if (commands.empty()) commands.push_back(Command{uint32_t(log.Bytes().size()), 0, CommandKind::End});
     walk.unknown.Finish();
-    if (walk.tooLong) return std::nullopt;
-    return commands;
+    if (walk.stopped) return false;
+    // The last start is where the walk stopped (the end marker, or a command cut short).
+    if (commands.Empty()) commands.Push(Command{uint32_t(log.Bytes().size()), 0, CommandKind::End});
+    if (commands.Back().kind != CommandKind::End) commands.Back().kind = CommandKind::End;
+    return true;
 }
 
 // The bytes of command `i`.
-std::span<const uint8_t> CommandBytes(std::span<const uint8_t> log, const std::vector<Command>& commands, size_t i) {
+std::span<const uint8_t> CommandBytes(std::span<const uint8_t> log, const CommandWindow& commands, size_t i) {
     const uint32_t end = i + 1 < commands.size() ? commands[i + 1].offset : commands[i].offset;
     return log.subspan(commands[i].offset, end - commands[i].offset);
 }
@@ -163,8 +214,11 @@ public:
     void Ended(uint32_t ticks) override {
         if (count_ == 0 && ticks - silentSince_ >= gapTicks_) gaps_.push_back(Gap{silentSince_, ticks, true});
     }
+    void Walked(uint64_t ticks) override { walked_ = ticks; }
 
     const std::vector<Gap>& Gaps() const { return gaps_; }
+    // Whether the log's time passes 2^32 ticks, where the positions would wrap.
+    bool TooLong() const { return walked_ > UINT32_MAX; }
 
 private:
     void SoundAt(uint32_t ticks) {
@@ -180,26 +234,20 @@ private:
     uint32_t silentSince_ = 0;
     bool started_ = false;
     std::vector<Gap> gaps_;
+    uint64_t walked_ = 0;
 };
-
-// The first command at or after `ticks`.
-size_t CommandAtTicks(const std::vector<Command>& commands, uint32_t ticks) {
-    return size_t(std::lower_bound(commands.begin(), commands.end(), ticks,
-                                   [](const Command& c, uint32_t t) { return c.ticks < t; }) -
-                  commands.begin());
-}
 
 // The command that sounds at the tick of `at`: past the timer writes a
 // driver's interrupt makes before the song's own writes of that tick, which
 // are no part of the song.
-size_t OwnWriteAt(const std::vector<Command>& commands, size_t at) {
+size_t OwnWriteAt(const CommandWindow& commands, size_t at) {
     while (at + 1 < commands.size() && commands[at + 1].ticks == commands[at].ticks && IsTimerWrite(commands[at])) ++at;
     return at;
 }
 
 // Whether write `i` of a silence is a driver's idle write: the same bytes a
 // frame before or after it within the silence.
-bool IsIdleWrite(const std::vector<Command>& commands, size_t i, size_t from, size_t to, TickClock clock) {
+bool IsIdleWrite(const CommandWindow& commands, size_t i, size_t from, size_t to, TickClock clock) {
     const Command& w = commands[i];
     const uint32_t shortest = clock.TicksWithin(kIdleFrameShortestMs);
     const uint32_t longest = std::max<uint32_t>(clock.TicksWithin(kIdleFrameLongestMs), 1);
@@ -220,7 +268,7 @@ bool IsIdleWrite(const std::vector<Command>& commands, size_t i, size_t from, si
 // or to a moment of a driver's idle writes only (each the same bytes as a
 // write a frame before), whichever comes first. A song's first moment may
 // repeat some idle writes (its key-offs) among its own.
-size_t SongStartAfter(const std::vector<Command>& commands, size_t from, size_t sound, TickClock clock) {
+size_t SongStartAfter(const CommandWindow& commands, size_t from, size_t sound, TickClock clock) {
     const uint32_t pause = std::max<uint32_t>(clock.TicksWithin(kSongGapMs), 1);
     const uint32_t gap = std::max<uint32_t>(clock.TicksWithin(kMomentGapMs), 1);
     const auto isWrite = [&](size_t i) {
@@ -353,7 +401,7 @@ std::optional<uint8_t> PrefixValue(Chip chip, uint8_t port, uint8_t reg, uint8_t
 // the data blocks, in the order the log wrote them.
 class HeldState {
 public:
-    HeldState(std::span<const uint8_t> log, const std::vector<Command>& commands, LogFormat format)
+    HeldState(std::span<const uint8_t> log, const CommandWindow& commands, LogFormat format)
         : log_(log), commands_(commands), format_(format) {}
 
     // Takes in the commands before `end`.
@@ -383,7 +431,7 @@ private:
             data_.insert(data_.end(), bytes.begin(), bytes.end());
             return;
         }
-        if (c.kind == CommandKind::Write && c.chip == Chip::Dcsg) return TakeDcsg(c, bytes);
+        if (c.kind == CommandKind::Write && c.chip == Chip::Dcsg) return TakeDcsg(i, c, bytes);
         if (c.kind == CommandKind::Write) {
             const std::optional<uint8_t> value = PrefixValue(c.chip, c.port, c.reg, c.data);
             // A VGM 0x8n DAC write plays a sample byte: no register to set again.
@@ -421,19 +469,19 @@ private:
 
     // SN76489: a latch byte (bit 7) names one of eight registers; a data
     // byte after it sets a tone's high bits.
-    void TakeDcsg(const Command& c, std::span<const uint8_t> bytes) {
+    void TakeDcsg(size_t i, const Command& c, std::span<const uint8_t> bytes) {
         const uint8_t source = c.source;
         const bool latch = (c.data & 0x80) != 0;
         if (latch) dcsgLatch_[source] = uint8_t((c.data >> 4) & 7);
         const RegisterKey key{source, 0xFE, dcsgLatch_[source]};
         HeldValue& held = values_[key];
-        held.command = size_t(&c - commands_.data());
+        held.command = i;
         // The latch command, then the last data byte's command after it.
         held.Set(bytes, latch ? 0 : bytes.size());
     }
 
     std::span<const uint8_t> log_;
-    const std::vector<Command>& commands_;
+    const CommandWindow& commands_;
     LogFormat format_;
     size_t next_ = 0;
     HeldTable values_;
@@ -458,7 +506,7 @@ struct SongImage {
 
 void Append(std::vector<uint8_t>& out, std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
 
-SongImage MakeSongImage(const LoadedLog& log, const std::vector<Command>& commands, const std::vector<uint8_t>& prefix,
+SongImage MakeSongImage(const LoadedLog& log, const CommandWindow& commands, const std::vector<uint8_t>& prefix,
                         size_t first, size_t sound, size_t end, bool dropLeadingWaits) {
     const std::span<const uint8_t> bytes = log.Bytes();
     SongImage image;
@@ -544,13 +592,10 @@ std::optional<ImageLoop> LoopOfImage(const LogSource& source) {
 
 // The log's command at an offset of a song image laid out without dropped
 // waits (the offsets after the prefix map one to one).
-size_t CommandOfImageOffset(const std::vector<Command>& commands, const SongImage& image, size_t prefixEnd,
+size_t CommandOfImageOffset(const CommandWindow& commands, const SongImage& image, size_t prefixEnd,
                             uint32_t offset) {
     if (offset < prefixEnd) return image.first;
-    const uint32_t logOffset = commands[image.first].offset + uint32_t(offset - prefixEnd);
-    return size_t(std::lower_bound(commands.begin(), commands.end(), logOffset,
-                                   [](const Command& c, uint32_t o) { return c.offset < o; }) -
-                  commands.begin());
+    return commands.AtOffset(commands[image.first].offset + uint32_t(offset - prefixEnd));
 }
 
 // ------------------------------------------------------------ the split
@@ -562,56 +607,87 @@ struct Stretch {
     bool loops = false;
 };
 
+// Where the split tells each song found, in playing order: its stretch, the
+// commands listed so far and the state the log has set (which the song's
+// writing may take on to its start).
+using SongSink = std::function<void(const Stretch&, const CommandWindow&, HeldState&)>;
+
 class LogSplitter {
 public:
-    LogSplitter(const LoadedLog& log, std::vector<Command> commands)
-        : log_(log), commands_(std::move(commands)), source_(SourceOf(log)), state_(log.Bytes(), commands_, log.format) {}
+    LogSplitter(const LoadedLog& log, std::span<const double> splitAt, SongSink onSong)
+        : log_(log), splitAt_(splitAt), onSong_(std::move(onSong)), source_(SourceOf(log)),
+          state_(log.Bytes(), commands_, log.format) {}
 
-    // The stretches of sound between the silences, each parted into songs,
-    // told in playing order to `onSong` as soon as each stretch is parted
-    // (which may take the state on to the song's start); false when memory
-    // ran out.
-    bool Songs(std::span<const double> splitAt, const std::function<void(const Stretch&)>& onSong) {
-        onSong_ = &onSong;
+    // Hears the whole log for its silences of a second or more, which part
+    // its stretches of sound; false when its time passes 2^32 ticks.
+    bool HearSilences() {
         SilenceListener silence(std::max<uint32_t>(source_.clock.TicksWithin(kSongGapMs), 1));
         source_.Hear(silence);
-        const std::vector<Gap>& gaps = silence.Gaps();
-        const size_t last = commands_.size() - 1;  // the end
-        for (size_t g = 0; g < gaps.size(); ++g) {
-            if (gaps[g].atLogEnd) break;
-            const size_t from = CommandAtTicks(commands_, gaps[g].fromTicks + (g == 0 && gaps[g].fromTicks == 0 ? 0 : MomentTicks()));
-            const size_t sound = OwnWriteAt(commands_, std::min(CommandAtTicks(commands_, gaps[g].toTicks), last));
-            const size_t to = g + 1 < gaps.size() ? StretchEnd(gaps[g + 1]) : last;
-            const size_t end = std::min(std::max(to, sound + 1), last);  // the end command at the latest
-            Stretch stretch{SongStartAfter(commands_, g == 0 ? 0 : from, sound, source_.clock), sound, end};
-            if (!PartAt(stretch, splitAt)) return false;
-        }
+        if (silence.TooLong()) return false;
+        gaps_ = silence.Gaps();
+        partTicks_ = PartTicks();
         return true;
     }
 
+    // Parts every stretch whose commands are all listed into its songs and
+    // tells them, then forgets the commands before the next stretch; `atEnd`
+    // once the whole log is listed. False when memory ran out.
+    bool PartListed(bool atEnd) {
+        for (; next_ < gaps_.size() && !gaps_[next_].atLogEnd; ++next_) {
+            const size_t g = next_;
+            const bool lastStretch = g + 1 >= gaps_.size();
+            if (!atEnd && (lastStretch || commands_.Back().ticks < EndTicks(gaps_[g + 1]))) break;
+            const size_t last = commands_.size() - 1;  // the end, once the whole log is listed
+            const size_t from = commands_.AtTicks(gaps_[g].fromTicks + (g == 0 && gaps_[g].fromTicks == 0 ? 0 : MomentTicks()));
+            const size_t sound = OwnWriteAt(commands_, std::min(commands_.AtTicks(gaps_[g].toTicks), last));
+            const size_t to = lastStretch ? last : StretchEnd(gaps_[g + 1]);
+            const size_t end = std::min(std::max(to, sound + 1), last);  // the end command at the latest
+            Stretch stretch{SongStartAfter(commands_, g == 0 ? 0 : from, sound, source_.clock), sound, end};
+            if (!PartAt(stretch)) return false;
+            if (!lastStretch) {
+                // The next stretch looks back no further than its own silence.
+                const size_t keep = commands_.AtTicks(EndTicks(gaps_[g + 1]));
+                state_.Through(keep);
+                commands_.DropBefore(keep);
+            }
+        }
+        partTicks_ = PartTicks();
+        return true;
+    }
+
+    // The time from which a command listed may let a stretch be parted.
+    const uint32_t* PartAtTicks() const { return &partTicks_; }
     const std::vector<LeftOutSound>& LeftOut() const { return leftOut_; }
-    const std::vector<Command>& Commands() const { return commands_; }
-    HeldState& State() { return state_; }
+    CommandWindow& Commands() { return commands_; }
 
 private:
     uint32_t MomentTicks() const { return std::max<uint32_t>(source_.clock.TicksWithin(kMomentSpanMs), 1); }
+
+    // Where the stretch before a silence ends: the moment its last channel fell silent.
+    uint32_t EndTicks(const Gap& gap) const { return gap.fromTicks + MomentTicks(); }
+
+    uint32_t PartTicks() const {
+        const size_t g = next_;
+        if (g + 1 >= gaps_.size() || gaps_[g].atLogEnd) return UINT32_MAX;
+        return EndTicks(gaps_[g + 1]);
+    }
 
     // A stretch ends with the moment its last channel fell silent; the wait
     // that runs on from it into the silence is no part of the song (nor
     // counted in its length).
     size_t StretchEnd(const Gap& gap) const {
-        const size_t end = std::min(CommandAtTicks(commands_, gap.fromTicks + MomentTicks()), commands_.size() - 1);
+        const size_t end = std::min(commands_.AtTicks(EndTicks(gap)), commands_.size() - 1);
         return end > 0 && commands_[end - 1].kind == CommandKind::Wait ? end - 1 : end;
     }
 
     // Parts a stretch at the user's boundaries, then where one song's passes
     // give way to another's; keeps what is long enough or repeats.
-    bool PartAt(const Stretch& stretch, std::span<const double> splitAt) {
+    bool PartAt(const Stretch& stretch) {
         std::vector<size_t> cuts;
         const UnitClock units = log_.Units();
-        for (const double seconds : splitAt) {
+        for (const double seconds : splitAt_) {
             const uint64_t ticks = uint64_t(seconds * units.denominator / units.numerator);
-            const size_t at = CommandAtTicks(commands_, uint32_t(std::min<uint64_t>(ticks, UINT32_MAX)));
+            const size_t at = commands_.AtTicks(uint32_t(std::min<uint64_t>(ticks, UINT32_MAX)));
             if (at > stretch.start && at < stretch.end) cuts.push_back(FirstWriteFrom(at, stretch.end));
         }
         std::sort(cuts.begin(), cuts.end());
@@ -678,7 +754,7 @@ private:
                                     units.Point(commands_[song.end].ticks, commands_[song.end].offset)});
                 continue;
             }
-            (*onSong_)(song);
+            onSong_(song, commands_, state_);
         }
         return true;
     }
@@ -720,13 +796,17 @@ private:
     }
 
     const LoadedLog& log_;
-    std::vector<Command> commands_;
+    std::span<const double> splitAt_;
+    SongSink onSong_;
+    CommandWindow commands_;
     LogSource source_;
     HeldState state_;
+    std::vector<Gap> gaps_;
+    size_t next_ = 0;  // the gap before the next stretch to part
+    uint32_t partTicks_ = UINT32_MAX;
     std::vector<uint8_t> prefix_;
     SongImage raw_;
     std::vector<LeftOutSound> leftOut_;
-    const std::function<void(const Stretch&)>* onSong_ = nullptr;
 };
 
 // Writes one song's file: its image cut at its loop, or whole where it does not loop.
@@ -802,16 +882,11 @@ SplitOutcome RunLogSplit(std::u16string_view inputPath, std::u16string_view outp
         return SplitOutcomeOf(RefusedOutcome(log.format == LogFormat::Vgm ? Refusal::NotVgm : Refusal::NotS98),
                               log.format);
     }
-    std::optional<std::vector<Command>> read = ReadCommands(log, events);
-    if (!read) return SplitOutcomeOf(RefusedOutcome(Refusal::TooLong), log.format);
-    LogSplitter splitter(log, std::move(*read));
     SplitOutcome outcome = SplitOutcomeOf(OutcomeOf(OutcomeKind::Split), log.format);
-    const std::vector<Command>& commands = splitter.Commands();
     const UnitClock units = log.Units();
-    // Each song is written as soon as its stretch is parted: the one state
-    // the parting reads goes on to each song's start.
-    HeldState& state = splitter.State();
-    const auto writeSong = [&](const Stretch& stretch) {
+    // Each song is written as soon as its stretch is parted, while its
+    // commands are listed; the one state the parting reads goes on to its start.
+    const auto writeSong = [&](const Stretch& stretch, const CommandWindow& commands, HeldState& state) {
         state.Through(stretch.start);
         SongImage image = MakeSongImage(log, commands, state.Prefix(), stretch.start, stretch.sound, stretch.end, true);
         const uint32_t number = uint32_t(outcome.songs.size() + 1);
@@ -828,7 +903,12 @@ SplitOutcome RunLogSplit(std::u16string_view inputPath, std::u16string_view outp
         if (song.written != Written::Yes) outcome.kind = OutcomeKind::SplitFailed;
         outcome.songs.push_back(std::move(song));
     };
-    if (!splitter.Songs(splitAt, writeSong)) {
+    LogSplitter splitter(log, splitAt, writeSong);
+    if (!splitter.HearSilences()) return SplitOutcomeOf(RefusedOutcome(Refusal::TooLong), log.format);
+    const bool parted = ListCommands(log, splitter.Commands(), events, [&] { return splitter.PartListed(false); },
+                                     splitter.PartAtTicks()) &&
+                        splitter.PartListed(true);
+    if (!parted) {
         SplitOutcome failed = SplitOutcomeOf(OutOfMemoryOutcome(), log.format);
         failed.songs = std::move(outcome.songs);
         return failed;

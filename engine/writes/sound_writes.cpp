@@ -188,7 +188,10 @@ struct Collector {
     // The end of the stream: the last moment's changes, and where the music last sounded.
     uint32_t Finish() {
         Advance(true);
-        if (listener != nullptr) listener->Ended(ticks);
+        if (listener != nullptr) {
+            listener->Ended(ticks);
+            listener->Walked(allTicks);
+        }
         if (tracker.AnySounding()) return ticks;
         return count == 0 ? 0 : lastTicks;
     }

@@ -113,6 +113,8 @@ public:
     virtual void Written(uint8_t source, uint8_t instance, Chip chip, uint32_t ticks) = 0;
     // The end of the stream.
     virtual void Ended(uint32_t ticks) = 0;
+    // Then the ticks the walk went through, not wrapped at 2^32.
+    virtual void Walked(uint64_t) {}
 };
 
 // Decodes the S98 stream that starts at `dumpOffset` into what two passes are
