@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "engine/automatic/log_source.h"
 #include "engine/formats/chips.h"
@@ -313,6 +314,7 @@ struct HeldValue {
     size_t command = 0;  // the write that set it last
     std::array<uint8_t, 8> bytes{};
     uint8_t length = 0;
+    bool listed = false;  // in the table's list of values set
 
     std::span<const uint8_t> Bytes() const { return std::span<const uint8_t>(bytes).first(length); }
     void Set(std::span<const uint8_t> from, size_t keep = 0) {
@@ -324,31 +326,45 @@ struct HeldValue {
 };
 
 // Every register's held value, found at once on every write: a page of 256
-// registers for each command byte and port that the log writes.
+// registers for each chip port a write names (two ports a command byte at
+// most), and a hash map for the registers that other commands name by their
+// bytes, so that a log of odd commands cannot make pages by the thousand.
+// The values set are listed as they are first set, for the prefix.
 class HeldTable {
 public:
     HeldValue& operator[](RegisterKey key) {
-        uint32_t& page = pageOf_[size_t(key.source) << 8 | key.port];
-        if (page == 0) {
-            pages_.push_back(std::make_unique<std::array<HeldValue, 256>>());
-            page = uint32_t(pages_.size());
+        HeldValue* held = nullptr;
+        if (key.port < kPagedPorts) {
+            uint32_t& page = pageOf_[size_t(key.source) * kPagedPorts + key.port];
+            if (page == 0) {
+                pages_.push_back(std::make_unique<std::array<HeldValue, 256>>());
+                page = uint32_t(pages_.size());
+            }
+            held = &(*pages_[page - 1])[key.reg];
+        } else {
+            held = &others_[uint32_t(key.source) << 16 | uint32_t(key.port) << 8 | key.reg];
         }
-        return (*pages_[page - 1])[key.reg];
+        if (!held->listed) {
+            held->listed = true;
+            set_.push_back(held);
+        }
+        return *held;
     }
 
     // Every value set, in no particular order.
     template <class Visit>
     void ForEach(Visit visit) const {
-        for (const auto& page : pages_) {
-            for (const HeldValue& held : *page) {
-                if (held.length != 0) visit(held);
-            }
+        for (const HeldValue* held : set_) {
+            if (held->length != 0) visit(*held);
         }
     }
 
 private:
-    std::vector<uint32_t> pageOf_ = std::vector<uint32_t>(size_t(1) << 16, 0);  // 0: none yet; else index + 1
+    static constexpr size_t kPagedPorts = 2;
+    std::array<uint32_t, 256 * kPagedPorts> pageOf_{};  // 0: none yet; else index + 1
     std::vector<std::unique_ptr<std::array<HeldValue, 256>>> pages_;
+    std::unordered_map<uint32_t, HeldValue> others_;  // nodes: their values stay where they are
+    std::vector<const HeldValue*> set_;
 };
 
 // Which registers a prefix leaves out or writes with its key bits cleared,
@@ -677,7 +693,7 @@ private:
     // counted in its length).
     size_t StretchEnd(const Gap& gap) const {
         const size_t end = std::min(commands_.AtTicks(EndTicks(gap)), commands_.size() - 1);
-        return end > 0 && commands_[end - 1].kind == CommandKind::Wait ? end - 1 : end;
+        return end > commands_.Base() && commands_[end - 1].kind == CommandKind::Wait ? end - 1 : end;
     }
 
     // Parts a stretch at the user's boundaries, then where one song's passes
