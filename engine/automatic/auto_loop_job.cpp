@@ -1,16 +1,11 @@
 #include "engine/automatic/auto_loop_job.h"
 
-#include <algorithm>
-
 #include "engine/automatic/loop_choice.h"
 #include "engine/automatic/loop_file_check.h"
 #include "engine/automatic/loop_finder.h"
 #include "engine/formats/s98_file.h"
 #include "engine/formats/vgm.h"
 #include "engine/logs/search_log.h"
-#include "engine/support/c_buffer.h"
-#include "engine/support/inflate.h"
-#include "engine/writes/channel_timeline.h"
 #include "engine/writes/sound_writes.h"
 
 namespace vemto {
@@ -25,11 +20,10 @@ AutoLoopOutcome Outcome(JobOutcome job, LogFormat format) {
 }
 
 // Reports the loop `found` (or why there is none) and, when there is one,
-// has `writeLoopFile(name, cut, loopTicks, ticksAtCut)` write outputBase + suffix.
-template <class WriteLoopFile>
-AutoLoopOutcome ReportAndWriteLoop(const LogLoop& found, TickClock clock, LogFormat format,
-                                   std::u16string_view outputBase, std::u16string_view suffix, AutoLoopEvents& events,
-                                   WriteLoopFile&& writeLoopFile) {
+// writes it as outputBase + ".loop.s98" (".loop.vgm").
+AutoLoopOutcome ReportAndWriteLoop(const LogLoop& found, LoadedLog& log, TickClock clock,
+                                   std::u16string_view outputBase, AutoLoopEvents& events) {
+    const LogFormat format = log.format;
     const LoopSearch& search = found.search;
     const std::span<const SoundWrite> writes = found.writes;
     if (search.outcome == LoopOutcome::OutOfMemory) return Outcome(OutOfMemoryOutcome(), format);
@@ -45,10 +39,10 @@ AutoLoopOutcome ReportAndWriteLoop(const LogLoop& found, TickClock clock, LogFor
     const LoopPoints loop{first.ticks,  second.ticks,  clock.Ms(first.ticks), clock.Ms(second.ticks),
                           first.offset, second.offset};
     outcome.loop = loop;
-    outcome.file = std::u16string(outputBase) + std::u16string(suffix);
+    outcome.file = std::u16string(outputBase) + (format == LogFormat::Vgm ? u".loop.vgm" : u".loop.s98");
     events.OnLoopFound(loop, outcome.file);
     const LoopCut cut{second.offset, first.offset, second.ticks, first.ticks};
-    switch (writeLoopFile(outcome.file, cut, second.ticks - first.ticks, second.ticks)) {
+    switch (WriteLoopFileOf(log, outcome.file, cut)) {
         case Written::Yes: outcome.kind = OutcomeKind::LoopWritten; break;
         case Written::FailedCheck: outcome.kind = OutcomeKind::CheckFailed; break;
         case Written::No: outcome.kind = OutcomeKind::CannotWrite; break;
@@ -97,17 +91,13 @@ AutoLoopOutcome RunAutoLoopSearch(std::u16string_view inputPath, std::u16string_
     LoadedLog log;
     if (auto failed = LoadLogFile(inputPath, log)) return Outcome(std::move(*failed), log.format);
     const LogSource source = SourceOf(log);
-    const bool vgm = log.format == LogFormat::Vgm;
     AutoLoopOutcome result;
     const bool decoded = FindLoopOfLog(source, &events, rows, [&](const LogLoop& found) {
-        result = ReportAndWriteLoop(found, source.clock, log.format, outputBase, vgm ? u".loop.vgm" : u".loop.s98",
-                                    events, [&](std::u16string_view name, const LoopCut& cut, uint32_t, uint32_t) {
-                                        return WriteLoopFileOf(log, name, cut);
-                                    });
+        result = ReportAndWriteLoop(found, log, source.clock, outputBase, events);
     });
     if (!decoded) return Outcome(OutOfMemoryOutcome(), log.format);
     if (result.kind == OutcomeKind::OutOfMemory || !writeLog) return result;
-    if (vgm) {
+    if (log.format == LogFormat::Vgm) {
         WriteVgmSearchLog(inputPath, log.Bytes(), log.layout);
     } else {
         WriteS98SearchLog(inputPath, log.s98.image, log.s98.dumpOffset, source.clock, log.chips.size());

@@ -49,6 +49,14 @@ LogSource SourceOf(const LoadedLog& log) {
     return source;
 }
 
+LogSource ImageSourceOf(const LoadedLog& log, std::span<const uint8_t> image,
+                        std::optional<std::span<const uint8_t>> gd3) {
+    LogSource source = SourceOf(log);
+    source.bytes = image;
+    source.layout.gd3 = gd3;
+    return source;
+}
+
 std::optional<SoundWriteTable> LogSource::Decode(JobEvents* events, Hearing hearing, HeardListener* listener,
                                                  SoundWriteTable* bytesTable) const {
     if (format == LogFormat::Vgm) return DecodeVgmSoundWrites(bytes, layout, events, hearing, listener, bytesTable);
@@ -68,15 +76,9 @@ void LogSource::Hear(HeardListener& listener, uint32_t last) const {
     }
 }
 
-namespace {
-
-constexpr uint32_t kS98TagOffset = 0x10;   // version 3: the tag; version 1: the title
-constexpr uint32_t kS98LoopOffset = 0x18;  // absolute; 0 for no loop
-constexpr uint8_t kS98End = 0xFD;
-
-}  // namespace
-
-uint8_t EndMarkerOf(LogFormat format) { return format == LogFormat::Vgm ? uint8_t(VgmCommand::End) : kS98End; }
+uint8_t EndMarkerOf(LogFormat format) {
+    return format == LogFormat::Vgm ? uint8_t(VgmCommand::End) : uint8_t(S98Command::EndOfStream);
+}
 
 void MarkAsLogThatDoesNotLoop(std::span<uint8_t> image, const LoadedLog& log, uint32_t totalUnits,
                               std::optional<uint32_t> gd3At) {
@@ -88,9 +90,11 @@ void MarkAsLogThatDoesNotLoop(std::span<uint8_t> image, const LoadedLog& log, ui
         StoreU32LE(image, uint32_t(VgmField::LoopSamples), 0);
         return;
     }
-    StoreU32LE(image, kS98LoopOffset, 0);
+    const auto loopOffset = uint32_t(S98Field::LoopOffset);
+    const auto tagOffset = uint32_t(S98Field::TagOffset);  // version 3: the tag; version 1: the title
+    StoreU32LE(image, loopOffset, 0);
     // Kept only where it points into the header copied.
-    if (LoadU32LE(image, kS98TagOffset).value_or(0) >= log.StreamStart()) StoreU32LE(image, kS98TagOffset, 0);
+    if (LoadU32LE(image, tagOffset).value_or(0) >= log.StreamStart()) StoreU32LE(image, tagOffset, 0);
 }
 
 bool FindLoopOfLog(const LogSource& log, JobEvents* events, std::optional<LogRows>* rows,

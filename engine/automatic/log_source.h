@@ -3,6 +3,7 @@
 // the one way every mode that judges loops decodes it: every write by its
 // bytes first, what the chips play only as far as the choice of loop reads it.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,9 +12,11 @@
 #include <vector>
 
 #include "engine/automatic/loop_choice.h"
+#include "engine/formats/command_stream.h"
 #include "engine/formats/file_point.h"
 #include "engine/formats/s98_file.h"
 #include "engine/formats/vgm.h"
+#include "engine/formats/vgm_walk.h"
 #include "engine/picture/log_picture.h"
 #include "engine/support/job_outcome.h"
 
@@ -35,7 +38,22 @@ struct LoadedLog {
     UnitClock Units() const {
         return format == LogFormat::Vgm ? UnitClock{} : UnitClock{s98.numerator, s98.denominator};
     }
+    // S98: the command bytes below this write to a device (device × 2 + port).
+    uint8_t S98WriteCommands() const {
+        return uint8_t(std::min(std::max<size_t>(chips.size(), 1), kMaxS98Devices) * 2);
+    }
 };
+
+// Walks the command stream of a loaded log of either format (WalkVgmStream,
+// WalkCommandStream) with `visitor`.
+template <class Visitor>
+void WalkLog(const LoadedLog& log, Visitor& visitor) {
+    if (log.format == LogFormat::Vgm) {
+        WalkVgmStream(log.Bytes(), log.layout, visitor);
+    } else {
+        WalkCommandStream(log.Bytes(), log.s98.dumpOffset, visitor, log.S98WriteCommands());
+    }
+}
 
 // Reads the file at `path` into `log` and tells its kind by its first bytes
 // (gzip, VGM, else S98); returns the refusal or OutOfMemory outcome, or
@@ -62,6 +80,11 @@ struct LogSource {
 
 // The source of a loaded log (its image as loaded; `log` must outlive it).
 LogSource SourceOf(const LoadedLog& log);
+
+// The source of an image laid out from `log` (its header copied, a stream of
+// its commands), decoded as `log` is; for VGM, `gd3` is the image's tag block.
+LogSource ImageSourceOf(const LoadedLog& log, std::span<const uint8_t> image,
+                        std::optional<std::span<const uint8_t>> gd3 = std::nullopt);
 
 // The command byte that ends a log's stream.
 uint8_t EndMarkerOf(LogFormat format);

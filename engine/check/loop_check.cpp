@@ -5,8 +5,6 @@
 #include <map>
 
 #include "engine/automatic/log_source.h"
-#include "engine/formats/command_stream.h"
-#include "engine/formats/vgm_walk.h"
 #include "engine/support/byte_reader.h"
 #include "engine/support/c_buffer.h"
 #include "engine/writes/channel_tracker.h"
@@ -16,7 +14,6 @@ namespace vemto {
 
 namespace {
 
-constexpr uint32_t kS98LoopOffset = 0x18;  // absolute; 0 for no loop
 // The passes the file's playing order is laid out to: the automatic mode
 // needs a whole body heard again, and a loop that starts late or holds two
 // passes shows it within three.
@@ -74,13 +71,7 @@ StreamFacts ReadStreamFacts(const LoadedLog& log, uint32_t loop, JobEvents& even
     StreamFacts facts;
     facts.loop = loop;
     FactsWalk walk{facts, UnknownCommandReport(events)};
-    const std::span<const uint8_t> bytes = log.s98.file.bytes.Span();
-    if (log.format == LogFormat::Vgm) {
-        WalkVgmStream(bytes, log.layout, walk);
-    } else {
-        WalkCommandStream(bytes, log.s98.dumpOffset, walk,
-                          uint8_t(std::min(std::max<size_t>(log.chips.size(), 1), kMaxS98Devices) * 2));
-    }
+    WalkLog(log, walk);
     walk.unknown.Finish();
     facts.endUnits = walk.units;
     return facts;
@@ -92,7 +83,7 @@ uint32_t FieldAt(std::span<const uint8_t> bytes, uint32_t at) { return LoadU32LE
 std::optional<uint32_t> LoopOffsetOf(const LoadedLog& log) {
     const std::span<const uint8_t> bytes = log.s98.file.bytes.Span();
     if (log.format == LogFormat::S98) {
-        const uint32_t loop = FieldAt(bytes, kS98LoopOffset);
+        const uint32_t loop = FieldAt(bytes, uint32_t(S98Field::LoopOffset));  // absolute; 0 for no loop
         if (loop == 0) return std::nullopt;
         return loop;
     }
@@ -391,9 +382,7 @@ LoopCheckOutcome RunLoopCheck(std::u16string_view inputPath, std::u16string_view
 
     std::optional<CBuffer<uint8_t>> laidBytes = LayOutPasses(log, facts);
     if (!laidBytes) return Checked(OutOfMemoryOutcome(), log.format);
-    LogSource laid = source;
-    laid.bytes = laidBytes->Span();
-    if (laid.format == LogFormat::Vgm) laid.layout.gd3.reset();
+    const LogSource laid = ImageSourceOf(log, laidBytes->Span());
     std::optional<FoundPoints> found;
     bool outOfMemory = false;
     const bool decoded = FindLoopOfLog(laid, nullptr, nullptr, [&](const LogLoop& result) {

@@ -9,8 +9,6 @@
 
 #include "engine/automatic/log_source.h"
 #include "engine/formats/chips.h"
-#include "engine/formats/command_stream.h"
-#include "engine/formats/vgm_walk.h"
 #include "engine/support/byte_reader.h"
 #include "engine/support/text.h"
 #include "engine/writes/channel_tracker.h"
@@ -26,9 +24,6 @@ constexpr uint32_t kIdleFrameShortestMs = 8;
 constexpr uint32_t kIdleFrameLongestMs = 40;
 constexpr size_t kMostSongsInAStretch = 64;
 
-constexpr uint32_t kS98DeviceCount = 0x1C;  // version 3: the device list follows, 16 bytes an entry
-constexpr uint32_t kS98HeaderSize = 0x20;
-constexpr uint32_t kS98DeviceEntry = 16;
 constexpr uint8_t kVgmGameBoy = 0xB3;
 constexpr uint8_t kVgmStreamSetUp = 0x90;      // ss tt pp cc: a DAC stream's chip and register
 constexpr uint8_t kVgmStreamFrequency = 0x92;  // ss ff ff ff ff (0x91: its data bank)
@@ -141,10 +136,6 @@ struct CommandWalk {
     }
 };
 
-uint8_t S98WriteCommands(const LoadedLog& log) {
-    return uint8_t(std::min(std::max<size_t>(log.chips.size(), 1), kMaxS98Devices) * 2);
-}
-
 // Lists the log's commands into `commands`, telling `listed` after each one
 // that starts at or after *listedTicks (it may part and forget what is listed
 // before); false when `listed` stopped the walk.
@@ -153,12 +144,8 @@ bool ListCommands(const LoadedLog& log, CommandWindow& commands, JobEvents& even
     CommandWalk walk{commands, UnknownCommandReport(events)};
     walk.listed = std::move(listed);
     walk.listedTicks = listedTicks;
-    if (log.format == LogFormat::Vgm) {
-        WalkVgmStream(log.Bytes(), log.layout, walk);
-    } else {
-        walk.s98Chips = &log.chips;
-        WalkCommandStream(log.Bytes(), log.s98.dumpOffset, walk, S98WriteCommands(log));
-    }
+    if (log.format == LogFormat::S98) walk.s98Chips = &log.chips;
+    WalkLog(log, walk);
     walk.unknown.Finish();
     if (walk.stopped) return false;
     // The last start is where the walk stopped (the end marker, or a command cut short).
@@ -513,10 +500,7 @@ private:
 struct SongImage {
     std::vector<uint8_t> bytes;
     uint32_t streamEnd = 0;   // the end marker
-    std::optional<std::span<const uint8_t>> gd3;
-    // The offset in `bytes` of the log's command `first`, and the distance
-    // that the commands from the first sound on moved by.
-    size_t first = 0;
+    size_t first = 0;         // the log's command the song starts with
     uint32_t soundAt = 0;     // offset in `bytes` of the first sound's command
 };
 
@@ -555,13 +539,9 @@ SongImage MakeSongImage(const LoadedLog& log, const CommandWindow& commands, con
 
 // The source of a song image, decoded as the log is.
 LogSource ImageSource(const LoadedLog& log, const SongImage& image) {
-    LogSource source = SourceOf(log);
-    source.bytes = image.bytes;
-    if (log.format == LogFormat::Vgm) {
-        source.layout.gd3.reset();
-        if (log.layout.gd3) source.layout.gd3 = std::span<const uint8_t>(image.bytes).subspan(image.streamEnd + 1);
-    }
-    return source;
+    std::optional<std::span<const uint8_t>> gd3;
+    if (log.format == LogFormat::Vgm && log.layout.gd3) gd3 = std::span<const uint8_t>(image.bytes).subspan(image.streamEnd + 1);
+    return ImageSourceOf(log, image.bytes, gd3);
 }
 
 // The loop the automatic mode finds in a song image, and where its
@@ -825,39 +805,42 @@ private:
     std::vector<LeftOutSound> leftOut_;
 };
 
-// Writes one song's file: its image cut at its loop, or whole where it does not loop.
-SplitSong WriteSong(const LoadedLog& log, SongImage& image, const UnitClock& units, std::u16string name) {
-    SplitSong song;
-    song.file = std::move(name);
-    const LogSource source = ImageSource(log, image);
-    const std::optional<ImageLoop> loop = LoopOfImage(source);
+// Writes a song image's loop file, cut as `cut` says, by the automatic
+// mode's writer and its check.
+Written WriteLoopOfImage(const LoadedLog& log, const SongImage& image, std::u16string_view name, const LoopCut& cut) {
     LoadedLog out;
     out.format = log.format;
-    out.layout = source.layout;
+    out.layout = log.layout;
     out.chips = log.chips;
-    out.s98 = LoadedS98{};
-    if (!out.s98.file.bytes.Allocate(image.bytes.size())) return song;
-    std::copy(image.bytes.begin(), image.bytes.end(), out.s98.file.bytes.Span().begin());
-    out.s98.image = S98Image{out.s98.file.bytes.Span(), int32_t(image.bytes.size())};
+    if (!out.s98.file.bytes.Allocate(image.bytes.size())) return Written::No;
+    const std::span<uint8_t> bytes = out.s98.file.bytes.Span();
+    std::copy(image.bytes.begin(), image.bytes.end(), bytes.begin());
+    out.s98.image = S98Image{bytes, int32_t(image.bytes.size())};
     out.s98.numerator = log.s98.numerator;
     out.s98.denominator = log.s98.denominator;
     out.s98.dumpOffset = log.s98.dumpOffset;
-    if (log.format == LogFormat::Vgm && log.layout.gd3) {
-        out.layout.gd3 = std::span<const uint8_t>(out.s98.file.bytes.Span()).subspan(image.streamEnd + 1);
-    }
+    out.layout.gd3.reset();
+    if (log.format == LogFormat::Vgm && log.layout.gd3) out.layout.gd3 = std::span<const uint8_t>(bytes).subspan(image.streamEnd + 1);
+    return WriteLoopFileOf(out, name, cut);
+}
+
+// Writes one song's file: its image cut at its loop, or whole where it does not loop.
+SplitSong WriteSong(const LoadedLog& log, const SongImage& image, const UnitClock& units, std::u16string name) {
+    SplitSong song;
+    song.file = std::move(name);
+    const std::optional<ImageLoop> loop = LoopOfImage(ImageSource(log, image));
     if (loop && loop->found) {
         song.loopStart = units.Point(loop->startTicks, loop->startOffset);
         song.loopEnd = units.Point(loop->cutTicks, loop->cutOffset);
         const LoopCut cut{loop->cutOffset, loop->startOffset, loop->cutTicks, loop->startTicks};
-        song.written = WriteLoopFileOf(out, song.file, cut);
+        song.written = WriteLoopOfImage(log, image, song.file, cut);
         return song;
     }
     OutputFile file;
     if (!file.Open(song.file)) return song;
-    file.Write(out.s98.file.bytes.Span());
-    const std::span<const uint8_t> bytes = out.s98.file.bytes.Span();
+    file.Write(image.bytes);
     const bool same = file.Commit([&](std::span<const uint8_t> written) {
-        return std::equal(written.begin(), written.end(), bytes.begin(), bytes.end());
+        return std::equal(written.begin(), written.end(), image.bytes.begin(), image.bytes.end());
     });
     song.written = same ? Written::Yes : Written::No;
     return song;
@@ -868,11 +851,11 @@ SplitSong WriteSong(const LoadedLog& log, SongImage& image, const UnitClock& uni
 uint32_t HeaderEnd(const LoadedLog& log) {
     if (log.format == LogFormat::Vgm) return kVgmMinimumHeader;
     const S98Image& image = log.s98.image;
-    if (image.bytes.size() > 3 && image.bytes[3] == '3') {
-        const uint64_t devices = LoadU32LE(image.bytes, kS98DeviceCount).value_or(0);
-        return uint32_t(std::min<uint64_t>(kS98HeaderSize + devices * kS98DeviceEntry, UINT32_MAX));
+    if (image.bytes.size() > kVersionOffset && image.bytes[kVersionOffset] == '3') {
+        const uint64_t devices = LoadU32LE(image.bytes, uint32_t(S98Field::DeviceCount)).value_or(0);
+        return uint32_t(std::min<uint64_t>(kDeviceListOffset + devices * kDeviceEntrySize, UINT32_MAX));
     }
-    return kS98HeaderSize;
+    return kDeviceListOffset;
 }
 
 SplitOutcome SplitOutcomeOf(JobOutcome job, LogFormat format) {
