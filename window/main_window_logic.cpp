@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 
 #include "engine/automatic/auto_loop_job.h"
 #include "engine/support/text.h"
@@ -109,14 +110,18 @@ PictureFile WritePictureFile(WindowControls& controls, std::u16string_view path,
     return {{}, true};
 }
 
-// After a file's job: its picture file when asked for, its result line, and
-// what it did for the face.
-void FinishFile(WindowControls& controls, std::u16string_view path, int32_t firstLine, const JobOutcome& result,
-                const AutoLoopOutcome* automatic, const SearchReport& report, std::optional<LogRows>* rows = nullptr) {
-    const PictureAnswer answer = PictureAnswerOf(result, automatic, report);
-    const PictureFile picture = WritePictureFile(controls, path, result, answer, rows);
-    controls.Append(std::u16string(window_texts::kResultPrefix) + ResultText(result));
-    controls.OnFileDone(FileDone{path, result, automatic, firstLine, answer, picture.written, picture.failed});
+// After a file's job: its picture file when asked for, its result line, the
+// job's own lines after it, and what it did for the face (`done`, its picture
+// file filled in here).
+void FinishFile(WindowControls& controls, const FileDone& done, std::span<const std::u16string> lines = {},
+                std::optional<LogRows>* rows = nullptr) {
+    const PictureFile picture = WritePictureFile(controls, done.path, done.outcome, done.answer, rows);
+    controls.Append(std::u16string(window_texts::kResultPrefix) + ResultText(done.outcome));
+    for (const std::u16string& line : lines) controls.Append(line);
+    FileDone told = done;
+    told.pictureFile = picture.written;
+    told.pictureFailed = picture.failed;
+    controls.OnFileDone(told);
 }
 
 }  // namespace
@@ -134,7 +139,8 @@ JobOutcome ProcessDroppedFile(WindowControls& controls, std::u16string_view path
     } else {
         result = *read.refusal;
     }
-    FinishFile(controls, path, firstLine, result, nullptr, report);
+    const PictureAnswer answer = PictureAnswerOf(result, nullptr, report);
+    FinishFile(controls, FileDone{path, result, nullptr, firstLine, answer, {}, false});
     return result;
 }
 
@@ -241,7 +247,9 @@ DropReport FindLoopsInFiles(WindowControls& controls, const DroppedFiles& files)
         if (controls.IsTicked(OptionBox::Rate) && result.why) {
             for (const std::u16string& line : WhyLines(*result.why)) controls.Append(line);
         }
-        FinishFile(controls, path, firstLine, result, &result, SearchReport{}, picture ? &rows : nullptr);
+        const PictureAnswer answer = PictureAnswerOf(result, &result, SearchReport{});
+        FinishFile(controls, FileDone{path, result, &result, firstLine, answer, {}, false}, {},
+                   picture ? &rows : nullptr);
         return result;
     });
 }
@@ -259,12 +267,9 @@ DropReport AnswerEachLog(WindowControls& controls, const DroppedFiles& files, Ru
         controls.Append(FileNamePart(path));
         auto result = run(path);
         const PictureAnswer answer = answerOf(result);
-        const PictureFile picture = WritePictureFile(controls, path, result, answer, nullptr);
-        controls.Append(std::u16string(window_texts::kResultPrefix) + ResultText(result));
-        for (const std::u16string& line : linesOf(result)) controls.Append(line);
-        FileDone done{path, result, nullptr, firstLine, answer, picture.written, picture.failed};
+        FileDone done{path, result, nullptr, firstLine, answer, {}, false};
         tell(done, result);
-        controls.OnFileDone(done);
+        FinishFile(controls, done, linesOf(result));
         return JobOutcome(result);
     });
 }
