@@ -38,6 +38,7 @@ std::string Describe(const PictureAnswer& a) {
             return text + (a.best ? " best " + std::to_string(*a.best) : "");
         }
         case AnswerKind::Refused: return "refused";
+        case AnswerKind::Checked: return "checked";
         case AnswerKind::Songs: {
             std::string text = "songs";
             for (const PictureSong& song : a.split->songs) {
@@ -164,6 +165,40 @@ TEST(PictureAnswerOfSplit, EveryOutcomeOfTheSplit) {
         EXPECT_EQ(Describe(answer), c.expected) << c.expected;
         if (answer.split) {
             EXPECT_EQ(answer.split->verdict.kind, c.kind) << c.expected;
+        }
+    }
+}
+
+// The check draws the file's own loop where it has one that points at its
+// stream; a file with no loop point, or a broken one, still gets its picture
+// with the verdict (no loop drawn); only a file the check could not read is a
+// refusal.
+TEST(PictureAnswerOfCheck, EveryVerdictOfTheCheck) {
+    struct Case {
+        OutcomeKind kind;
+        bool loop;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {OutcomeKind::LoopRight, true, "loop 1000-3000"},
+        {OutcomeKind::LoopWrong, true, "loop 1000-3000"},
+        {OutcomeKind::LoopWrong, false, "checked"},  // a loop offset outside the stream
+        {OutcomeKind::NoLoopPoint, false, "checked"},
+        {OutcomeKind::Refused, false, "refused"},
+        {OutcomeKind::OutOfMemory, false, "refused"},
+    };
+    for (const Case& c : cases) {
+        LoopCheckOutcome checked;
+        checked.kind = c.kind;
+        if (c.loop) {
+            checked.loopStart = FilePoint{100, 1.0, 0x80};
+            checked.loopEnd = FilePoint{300, 3.0, 0x400};
+        }
+        const PictureAnswer answer = PictureAnswerOfCheck(checked);
+        EXPECT_EQ(Describe(answer), c.expected) << c.expected;
+        EXPECT_EQ(answer.check.has_value(), answer.kind != AnswerKind::Refused) << c.expected;
+        if (answer.check) {
+            EXPECT_EQ(answer.check->verdict, c.kind) << c.expected;
         }
     }
 }

@@ -409,6 +409,23 @@ TEST(PictureCheck, TheChannelsThatSoundOtherwiseAreMarkedInTheSeamsCloseUp) {
     }
 }
 
+// A file with no loop point has no loop to draw: the picture holds its rows
+// and the check's verdict above them, not a refusal.
+TEST(PictureCheck, AFileWithNoLoopPointIsDrawnWithItsVerdict) {
+    testing::LanguageGuard guard(Language::Japanese);
+    LoopCheckOutcome checked;
+    checked.kind = OutcomeKind::NoLoopPoint;
+    const LogPicture picture = BuildLogPicture(LoopingLog(5400), PictureAnswerOfCheck(checked));
+    EXPECT_EQ(picture.answer, AnswerKind::Checked);
+    EXPECT_TRUE(picture.notes.empty());
+    EXPECT_FALSE(picture.rows.empty());
+    EXPECT_TRUE(picture.spans.empty());
+    EXPECT_TRUE(picture.moments.empty());
+    const PictureDrawing drawing = DrawPicture(picture, PictureBox{469, 0, 16, 64});
+    ASSERT_FALSE(drawing.texts.empty());
+    EXPECT_EQ(drawing.texts[0].text, ResultText(checked));
+}
+
 // The marks drawn: a bar and the channel's label in the differing colour,
 // its finding's line as the tip. Above the picture the verdict, and the seam's
 // channels in one line whose tip is every channel's finding.

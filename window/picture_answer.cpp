@@ -59,10 +59,15 @@ PictureAnswer SearchAnswer(const SearchReport& search) {
 
 PictureAnswer PictureAnswerOfCheck(const LoopCheckOutcome& checked) {
     PictureAnswer answer;
-    if (!checked.loopStart || !checked.loopEnd) return answer;
-    answer.kind = AnswerKind::Loop;
-    answer.startMs = uint32_t(checked.loopStart->seconds * 1000.0 + 0.5);
-    answer.endMs = uint32_t(checked.loopEnd->seconds * 1000.0 + 0.5);
+    if (checked.kind == OutcomeKind::Refused || checked.kind == OutcomeKind::OutOfMemory) return answer;
+    // A file with no loop point, or one that points nowhere, has no loop to
+    // draw: its rows, with the verdict and findings above them.
+    answer.kind = AnswerKind::Checked;
+    if (checked.loopStart && checked.loopEnd) {
+        answer.kind = AnswerKind::Loop;
+        answer.startMs = uint32_t(checked.loopStart->seconds * 1000.0 + 0.5);
+        answer.endMs = uint32_t(checked.loopEnd->seconds * 1000.0 + 0.5);
+    }
     PictureCheck check{checked.kind, checked.findings, checked.right, {}};
     for (const CheckFinding& finding : checked.findings) {
         for (const SeamChannel& channel : finding.channels) {

@@ -346,6 +346,7 @@ LogPicture PictureOfRows(LogRows rows, const PictureAnswer& answer) {
         case AnswerKind::Candidates: DrawCandidates(picture, answer); break;
         case AnswerKind::Refused: picture.notes.push_back(NoteKind::Refused); break;
         case AnswerKind::Songs: DrawSongs(picture, answer); break;
+        case AnswerKind::Checked: break;  // the verdict and findings stand above the rows
     }
     return picture;
 }

@@ -38,6 +38,7 @@ enum class AnswerKind : uint8_t {
     Candidates,  // the ordinary search's rated candidates (-v)
     Refused,     // the file was refused or could not be searched
     Songs,       // the split of a log: each song's stretch of the log
+    Checked,     // the check of a file with no loop to draw (none, or a broken loop point): its verdict only
 };
 
 // Why a log has no loop (the line vemto prints says the same).
