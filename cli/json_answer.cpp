@@ -126,7 +126,7 @@ Json FindingJson(const CheckFinding& finding, const char* units) {
             for (const SeamChannel& channel : finding.channels) {
                 channels.push_back(Json{{"chip", ToUtf8(ChipName(channel.chip))},
                                         {"instance", channel.instance},
-                                        {"channel", ToUtf8(ChannelLabel(channel.chip, channel.channel))},
+                                        {"channel", ToUtf8(ChannelLabel(channel))},
                                         {"differs", AspectCodes(channel.aspects)},
                                         {"at_loop_start", SoundJson(channel.atLoopStart)},
                                         {"at_jump", SoundJson(channel.atJump)},

@@ -26,6 +26,7 @@
 #include "tests/support/song_generator.h"
 #include "tests/support/test_support.h"
 #include "tests/support/vgm_from_s98.h"
+#include "window/check_words.h"
 
 namespace vemto {
 namespace {
@@ -522,6 +523,32 @@ TEST(LoopCheck, FileWithoutLoopPointHasNone) {
         EXPECT_EQ(checked.kind, OutcomeKind::NoLoopPoint);
         EXPECT_TRUE(checked.findings.empty());
         EXPECT_EQ(dir.Names().size(), 1u);
+    }
+}
+
+// Two OPNAs: a note held across the jump on either is named with its chip,
+// the second as "#2", as the picture's rows name it.
+TEST(LoopCheck, NamesTheChipOfItsKindThatSoundsOtherwise) {
+    const std::pair<uint8_t, std::u16string> cases[] = {{0, u"OPNA FM5"}, {1, u"OPNA#2 FM5"}};
+    for (const auto& [device, label] : cases) {
+        SCOPED_TRACE(int(device));
+        testing::LoopLog log('3', 0.37, 0, 1, {4, 4});
+        log.Play(Intro());
+        Section body = Body();
+        Writes held = Note(4, 40);
+        for (auto& write : held) write[0] = uint8_t(write[0] + 2 * device);  // the device's port command
+        Append(body.back(), held);
+        const std::vector<uint32_t> steps = log.Play(body);
+        std::vector<uint8_t> s98 = log.Finish();
+        testing::PutU32(s98, kS98LoopField, steps[0]);
+        TempDir dir;
+        testing::WriteBytes(dir / "two.s98", s98);
+        const LoopCheckOutcome checked = Check(dir / "two.s98", false);
+        const CheckFinding* seam = FindingOf(checked, FindingKind::SeamSoundsOtherwise);
+        ASSERT_NE(seam, nullptr);
+        ASSERT_EQ(seam->channels.size(), 1u);
+        EXPECT_EQ(seam->channels[0].number, device);
+        EXPECT_EQ(ChannelLabel(seam->channels[0]), label);
     }
 }
 

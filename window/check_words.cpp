@@ -49,17 +49,12 @@ std::u16string AspectsText(uint8_t aspects) {
 
 }  // namespace
 
-std::u16string ChannelLabel(Chip chip, uint8_t channel) {
-    std::u16string label(ChipName(chip));
-    const std::u16string name = ChannelNameOf(chip, channel);
-    if (name.empty()) return label;
-    label += u' ';
-    label += name;
-    return label;
+std::u16string ChannelLabel(const SeamChannel& channel) {
+    return ChannelRowName(channel.chip, channel.number, channel.channel);
 }
 
 std::u16string SeamChannelLine(const SeamChannel& channel) {
-    return Say(Message::SeamChannel, {ChannelLabel(channel.chip, channel.channel), AspectsText(channel.aspects),
+    return Say(Message::SeamChannel, {ChannelLabel(channel), AspectsText(channel.aspects),
                                       SecondsText(MsOf(channel.fromSeconds)), SecondsText(MsOf(channel.untilSeconds))});
 }
 

@@ -27,8 +27,8 @@ std::vector<std::u16string> FindingLines(const std::vector<CheckFinding>& findin
 // The line of one channel of a seam that sounds otherwise.
 std::u16string SeamChannelLine(const SeamChannel& channel);
 
-// "OPNA FM1", "PSG A": a channel by its chip and the model's name for it.
-std::u16string ChannelLabel(Chip chip, uint8_t channel);
+// "OPNA FM1", "OPNA#2 FM1", "PSG A": a seam's channel as the picture's rows name it.
+std::u16string ChannelLabel(const SeamChannel& channel);
 
 // Stable names: "loop_point_broken", …; "loop_offset", …; "inside_command", …;
 // the aspects of a seam ("keyed", "pitch", "instrument", "loudness").

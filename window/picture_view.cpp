@@ -104,7 +104,7 @@ WhyLine SeamChannelsShown(const CheckFinding& finding) {
     std::u16string labels, tip;
     for (const SeamChannel& channel : finding.channels) {
         if (!labels.empty()) labels += u", ";
-        labels += ChannelLabel(channel.chip, channel.channel);
+        labels += ChannelLabel(channel);
         if (!tip.empty()) tip += u"\n";
         tip += SeamChannelLine(channel);
     }
@@ -493,7 +493,7 @@ private:
         Rect(0, y, kMargin - 1, plan_.seamRowHeight, PictureColour::Differ, PieceRole::SeamChannel);
         if (named) {
             Text(kMargin, y + (plan_.seamRowHeight - kLine) / 2, TextAlign::Left,
-                 ChannelLabel(channel.chip, channel.channel), PictureColour::Differ);
+                 ChannelLabel(channel), PictureColour::Differ);
         }
         Spot(0, y, kMargin + box_.nameWidth, plan_.seamRowHeight, SeamChannelLine(channel));
     }

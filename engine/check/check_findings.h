@@ -34,6 +34,7 @@ enum SeamAspect : uint8_t { kSeamKeyed = 1, kSeamPitch = 2, kSeamInstrument = 4,
 struct SeamChannel {
     uint8_t instance = 0;  // as HeardChange names it
     Chip chip = Chip::Unknown;
+    uint8_t number = 0;    // which chip of its kind: 0 the first, 1 the second …
     uint8_t channel = 0;
     uint8_t aspects = 0;       // SeamAspect bits, where it first differs
     ChannelSound atLoopStart;  // what it plays there the first time

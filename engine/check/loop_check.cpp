@@ -285,6 +285,14 @@ std::optional<SeamChannel> CompareChannel(const std::vector<ChannelChange>& chan
     return differs;
 }
 
+// Which chip of its kind a HeardChange's `instance` names: a VGM's second
+// chip is flagged; an S98's devices of the same kind are counted in order.
+uint8_t ChipNumberOf(const LogSource& log, uint8_t instance, Chip chip) {
+    if (log.format == LogFormat::Vgm) return (instance & 0x80) != 0 ? 1 : 0;
+    const size_t before = std::min<size_t>(instance, log.chips.size());
+    return uint8_t(std::count(log.chips.begin(), log.chips.begin() + std::ptrdiff_t(before), chip));
+}
+
 // The channels that play otherwise after the jump than after the intro.
 std::vector<SeamChannel> SeamChannels(const LogSource& laid, const StreamFacts& facts, const UnitClock& units,
                                       TickClock clock) {
@@ -303,6 +311,7 @@ std::vector<SeamChannel> SeamChannels(const LogSource& laid, const StreamFacts& 
         if (!differs) continue;
         differs->instance = key.instance;
         differs->chip = key.chip;
+        differs->number = ChipNumberOf(laid, key.instance, key.chip);
         differs->channel = key.channel;
         channels.push_back(*differs);
     }

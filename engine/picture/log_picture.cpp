@@ -119,6 +119,37 @@ std::u16string ChannelNameOf(Chip chip, uint8_t channel) {
     return std::u16string(name.begin(), name.end());
 }
 
+std::u16string ChipInstanceName(Chip chip, int number, uint8_t command) {
+    std::u16string name(ChipName(chip));
+    if (chip == Chip::Unknown && command != 0) {
+        const std::u16string hex = HexByteText(command);
+        name += hex;
+    }
+    // Appended piece by piece: mingw's GCC 12 warns falsely of an overlap on `u"#" + text`.
+    if (number > 0) {
+        name += u'#';
+        name += DecimalText(number + 1);
+    }
+    return name;
+}
+
+namespace {
+
+void AppendChannelName(std::u16string& name, Chip chip, uint8_t channel) {
+    const std::u16string channelName = ChannelNameOf(chip, channel);
+    if (channelName.empty()) return;
+    name += u' ';
+    name += channelName;
+}
+
+}  // namespace
+
+std::u16string ChannelRowName(Chip chip, int number, uint8_t channel) {
+    std::u16string name = ChipInstanceName(chip, number);
+    AppendChannelName(name, chip, channel);
+    return name;
+}
+
 namespace {
 
 // Row names: the chip ("OPNA", "OPNA#2", "?b4" for a VGM command vemto does
@@ -128,21 +159,8 @@ struct ChipNames {
 
     static std::u16string Name(RowKind kind, uint8_t instance, Chip, uint8_t channel, const void* context) {
         const ChipOfLog& of = static_cast<const ChipNames*>(context)->chips[instance];
-        std::u16string name(ChipName(of.chip));
-        if (of.chip == Chip::Unknown && of.command != 0) {
-            const std::u16string hex = HexByteText(of.command);
-            name += hex;
-        }
-        // Appended piece by piece: mingw's GCC 12 warns falsely of an overlap on `u"#" + text`.
-        if (of.number > 0) {
-            name += u'#';
-            name += DecimalText(of.number + 1);
-        }
-        const std::u16string channelName = ChannelNameOf(of.chip, channel);
-        if (kind == RowKind::Channel && !channelName.empty()) {
-            name += u' ';
-            name += channelName;
-        }
+        std::u16string name = ChipInstanceName(of.chip, of.number, of.command);
+        if (kind == RowKind::Channel) AppendChannelName(name, of.chip, channel);
         return name;
     }
 };

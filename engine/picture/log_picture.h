@@ -269,6 +269,15 @@ std::u16string_view ChipName(Chip chip);
 // for "PSG A"); empty for a chip without a model.
 std::u16string ChannelNameOf(Chip chip, uint8_t channel);
 
+// A chip as the rows name it: its kind, then "#2", "#3" … for a second or
+// later chip of that kind (`number` counts from 0); a VGM command of a chip
+// vemto does not know adds its command byte ("?b4").
+std::u16string ChipInstanceName(Chip chip, int number, uint8_t command = 0);
+
+// A channel as the rows name it: "OPNA FM1", "OPNA#2 FM1", "PSG#2 A"; the
+// chip alone for a chip without a model.
+std::u16string ChannelRowName(Chip chip, int number, uint8_t channel);
+
 // Decodes a log's bytes (S98, VGM, or VGZ: the kind told by the first bytes)
 // into its rows and length. Nothing when they are none of these.
 struct LogRows {

@@ -64,9 +64,11 @@ inline Section Joined(Section a, const Section& b) {
 class LoopLog {
 public:
     // phaseMs: where the logger's tick clock stands against the music's time;
-    // interruptMs: the period of the timer writes (0: none); tickMs: the length of a tick.
-    explicit LoopLog(char version = '1', double phaseMs = 0.37, double interruptMs = 0, uint32_t tickMs = 1)
-        : song_(version == '3' ? S98Builder::Version3({4}) : S98Builder::Version1()),
+    // interruptMs: the period of the timer writes (0: none); tickMs: the length of a tick;
+    // devices: a version 3 file's device types (an OPNA).
+    explicit LoopLog(char version = '1', double phaseMs = 0.37, double interruptMs = 0, uint32_t tickMs = 1,
+                     const std::vector<uint32_t>& devices = {4})
+        : song_(version == '3' ? S98Builder::Version3(devices) : S98Builder::Version1()),
           phase_(phaseMs), interrupt_(interruptMs), nextInterrupt_(interruptMs), tickMs_(tickMs) {
         song_.Timer(tickMs, 1000);
     }
