@@ -551,29 +551,35 @@ TEST(RestoreFormState, GoodMissingMalformedAndOutOfRangeValues) {
 }
 
 TEST(SavedFormValues, WhatIsSavedIsRestored) {
-    std::vector<ControlState> state = RestoreFormState([](std::string_view) { return std::nullopt; });
-    for (ControlState& control : state) {
-        // Every box turned over but C_a and C_p, which C_k excludes.
-        control.checked = control.name != "C_a" && control.name != "C_p" && !control.checked;
-        if (control.name[0] == 'E') control.text = u"-12";
-    }
-    const auto values = SavedFormValues(state);
-    ASSERT_EQ(values.size(), 11u);
-    EXPECT_EQ(values[9], (std::pair<std::string, std::u16string>{"C_k", u"1"}));
-    EXPECT_EQ(values[10], (std::pair<std::string, std::u16string>{"C_p", u"0"}));
-    EXPECT_EQ(values[0], (std::pair<std::string, std::u16string>{"C_s", u"0"}));
-    EXPECT_EQ(values[2], (std::pair<std::string, std::u16string>{"E_s", u"-12"}));
-    const auto restored = RestoreFormState([&](std::string_view key) -> std::optional<std::u16string> {
-        for (const auto& [name, value] : values) {
-            if (name == key) return value;
+    // Every box turned over but the mode boxes, of which one at a time is
+    // ticked (each unticks the others), in turn.
+    const std::string_view modes[] = {"C_a", "C_k", "C_p"};
+    for (const std::string_view mode : modes) {
+        SCOPED_TRACE(std::string(mode));
+        std::vector<ControlState> state = RestoreFormState([](std::string_view) { return std::nullopt; });
+        for (ControlState& control : state) {
+            const bool isMode = std::find(std::begin(modes), std::end(modes), control.name) != std::end(modes);
+            control.checked = isMode ? control.name == mode : !control.checked;
+            if (control.name[0] == 'E') control.text = u"-12";
         }
-        return std::nullopt;
-    });
-    ASSERT_EQ(restored.size(), state.size());
-    for (size_t i = 0; i < state.size(); ++i) {
-        EXPECT_EQ(restored[i].name, state[i].name);
-        EXPECT_EQ(restored[i].checked, state[i].name[0] == 'C' && state[i].checked) << state[i].name;
-        EXPECT_EQ(restored[i].text, state[i].name[0] == 'E' ? u"-12" : u"") << state[i].name;
+        const auto values = SavedFormValues(state);
+        ASSERT_EQ(values.size(), 11u);
+        EXPECT_EQ(values[9], (std::pair<std::string, std::u16string>{"C_k", mode == "C_k" ? u"1" : u"0"}));
+        EXPECT_EQ(values[10], (std::pair<std::string, std::u16string>{"C_p", mode == "C_p" ? u"1" : u"0"}));
+        EXPECT_EQ(values[0], (std::pair<std::string, std::u16string>{"C_s", u"0"}));
+        EXPECT_EQ(values[2], (std::pair<std::string, std::u16string>{"E_s", u"-12"}));
+        const auto restored = RestoreFormState([&](std::string_view key) -> std::optional<std::u16string> {
+            for (const auto& [name, value] : values) {
+                if (name == key) return value;
+            }
+            return std::nullopt;
+        });
+        ASSERT_EQ(restored.size(), state.size());
+        for (size_t i = 0; i < state.size(); ++i) {
+            EXPECT_EQ(restored[i].name, state[i].name);
+            EXPECT_EQ(restored[i].checked, state[i].name[0] == 'C' && state[i].checked) << state[i].name;
+            EXPECT_EQ(restored[i].text, state[i].name[0] == 'E' ? u"-12" : u"") << state[i].name;
+        }
     }
 }
 
