@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/formats/s98.h"
-#include "engine/formats/vgm.h"
 #include "engine/writes/sound_writes.h"
 #include "tests/support/memory_log.h"
 #include "tests/support/song_generator.h"

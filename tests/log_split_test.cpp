@@ -194,7 +194,7 @@ std::vector<uint8_t> InForm(const std::vector<uint8_t>& s98, Form form) {
 }
 
 BuiltLog BuildLog(const JoinCase& c, Form form, uint32_t seed) {
-    DriverLog log(form == Form::S98TenMs ? 10 : 1, c.join == Join::DriverFrames);
+    DriverLog log(TickMsOf(form), c.join == Join::DriverFrames);
     BuiltLog built;
     log.Pause(kLeadInMs);
     for (size_t i = 0; i < c.songs.size(); ++i) {
@@ -298,14 +298,8 @@ std::map<std::pair<uint8_t, uint8_t>, uint8_t> Shadow(const DecodedLog& log, siz
     return registers;
 }
 
-class NoEvents final : public JobEvents {
-public:
-    void OnUnknownCommand(uint8_t) override {}
-    void OnMoreUnknownCommands(uint64_t) override {}
-};
-
 SplitOutcome Split(const std::filesystem::path& path, std::vector<double> splitAt = {}) {
-    NoEvents events;
+    testing::CollectedLines events;
     return RunLogSplit(testing::U16(path), testing::U16(path), splitAt, events);
 }
 
@@ -314,16 +308,8 @@ std::string SongName(const std::filesystem::path& path, uint32_t number, Form fo
 }
 
 double SecondsOf(uint64_t time, Form form) {
-    return form == Form::Vgm ? double(time) / 44100 : double(time) * (form == Form::S98TenMs ? 0.01 : 0.001);
+    return form == Form::Vgm ? double(time) / 44100 : double(time) * TickMsOf(form) / 1000;
 }
-
-class QuietAutomatic final : public AutoLoopEvents {
-public:
-    void OnUnknownCommand(uint8_t) override {}
-    void OnMoreUnknownCommands(uint64_t) override {}
-    void OnLoopFound(const LoopPoints&, std::u16string_view) override {}
-    void OnNoLoop(const NoLoopWhy&) override {}
-};
 
 // The loop the automatic mode finds in a song played alone (after the set-up
 // it relies on), its start counted from the song's first sound.
@@ -333,7 +319,7 @@ struct AloneLoop {
 };
 
 std::optional<AloneLoop> LoopAlone(const SongPlan& plan, uint32_t seed, uint32_t setUpSeed, Form form, bool frames) {
-    DriverLog log(form == Form::S98TenMs ? 10 : 1, frames);
+    DriverLog log(TickMsOf(form), frames);
     log.Pause(kLeadInMs);
     if (!plan.setUp) log.Play(Section{testing::Step{SetUpWrites(setUpSeed), 0}});
     const size_t first = PlaySong(log, plan, seed);
@@ -343,7 +329,7 @@ std::optional<AloneLoop> LoopAlone(const SongPlan& plan, uint32_t seed, uint32_t
     TempDir dir;
     const std::filesystem::path path = dir / (std::string("alone") + ExtensionOf(form));
     testing::WriteBytes(path, bytes);
-    QuietAutomatic events;
+    testing::CollectedLines events;
     const AutoLoopOutcome automatic = RunAutoLoopSearch(testing::U16(path), testing::U16(path), false, events);
     if (!automatic.loop) return std::nullopt;
     const DecodedLog decoded = Decode(bytes, form);
@@ -374,7 +360,7 @@ void ExpectSongFile(const SplitSong& song, const DecodedLog& log, size_t firstWr
         return;
     }
     ASSERT_TRUE(song.loopStart && song.loopEnd);
-    const double tick = form == Form::S98TenMs ? 0.01 : 0.001;
+    const double tick = TickMsOf(form) / 1000.0;
     EXPECT_NEAR(song.loopEnd->seconds - song.loopStart->seconds, kBodySteps * kStepMs / 1000, 2 * tick) << "the body";
     EXPECT_LE(song.loopStart->seconds, kIntroSteps * kStepMs / 1000 + tick) << "the loop starts by the body's";
     EXPECT_EQ(file.loopOffset, song.loopStart->offset);
@@ -587,7 +573,7 @@ TEST(LogSplit, ALogLongerThanItsCountsIsRefused) {
     const SplitOutcome split = Split(path);
     EXPECT_EQ(split.kind, OutcomeKind::Refused);
     EXPECT_EQ(split.refusal, Refusal::TooLong);
-    NoEvents events;
+    testing::CollectedLines events;
     std::vector<uint8_t> looping = testing::ReadBytes(path);
     testing::PutU32(looping, 0x18, GetU32(looping, 0x14));
     testing::WriteBytes(path, looping);

@@ -222,14 +222,8 @@ uint32_t HeaderLoop(const std::vector<uint8_t>& bytes, Form form) {
     return relative == 0 ? 0 : relative + kVgmLoopField;
 }
 
-class NoEvents final : public JobEvents {
-public:
-    void OnUnknownCommand(uint8_t) override {}
-    void OnMoreUnknownCommands(uint64_t) override {}
-};
-
 LoopCheckOutcome Check(const std::filesystem::path& path, bool fix) {
-    NoEvents events;
+    testing::CollectedLines events;
     return RunLoopCheck(testing::U16(path), testing::U16(path), fix, events);
 }
 

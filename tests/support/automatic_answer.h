@@ -12,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/automatic/loop_choice.h"
-#include "engine/formats/s98.h"
-#include "engine/formats/vgm.h"
 #include "engine/writes/channel_timeline.h"
 #include "engine/writes/sound_writes.h"
 #include "tests/support/memory_log.h"
