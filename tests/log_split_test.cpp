@@ -216,67 +216,10 @@ BuiltLog BuildLog(const JoinCase& c, Form form, uint32_t seed) {
 
 // ------------------------------------------------------------ the test's own decoding
 
-struct LogWrite {
-    uint32_t offset;
-    uint64_t time;  // ticks or samples since the stream's start
-    uint8_t port, reg, data;
-};
+using testing::DecodedLog;
+using testing::LogWrite;
 
-struct DecodedLog {
-    std::vector<LogWrite> writes;
-    uint32_t loopOffset = 0;  // absolute; 0: none
-    uint64_t endTime = 0;     // at the end marker
-};
-
-struct S98Writes {
-    DecodedLog& log;
-    uint64_t time = 0;
-    void OnWrite(size_t at, uint8_t command, uint8_t reg, uint8_t data) {
-        log.writes.push_back({uint32_t(at), time, uint8_t(command & 1), reg, data});
-    }
-    void OnTicks(uint32_t n) { time += n; }
-    void OnEnd(size_t) { log.endTime = time; }
-    void OnUnknown(uint8_t) { ADD_FAILURE() << "an unknown S98 command"; }
-};
-
-// The YM2608 writes and waits of a VGM (what VgmFromS98 and the split write).
-void DecodeVgm(const std::vector<uint8_t>& bytes, DecodedLog& log) {
-    const uint32_t relativeLoop = GetU32(bytes, 0x1C);
-    log.loopOffset = relativeLoop == 0 ? 0 : 0x1C + relativeLoop;
-    uint64_t time = 0;
-    for (size_t at = 0x34 + GetU32(bytes, 0x34); at < bytes.size();) {
-        const uint8_t command = bytes.at(at);
-        if (command == 0x66) {
-            log.endTime = time;
-            return;
-        }
-        if (command == 0x56 || command == 0x57) {
-            log.writes.push_back({uint32_t(at), time, uint8_t(command - 0x56), bytes.at(at + 1), bytes.at(at + 2)});
-            at += 3;
-        } else if (command == 0x61) {
-            time += uint32_t(bytes.at(at + 1)) | uint32_t(bytes.at(at + 2)) << 8;
-            at += 3;
-        } else if (command >= 0x70 && command <= 0x7F) {
-            time += command - 0x6F;
-            ++at;
-        } else {
-            ADD_FAILURE() << "an unexpected VGM command " << int(command) << " at " << at;
-            return;
-        }
-    }
-}
-
-DecodedLog Decode(const std::vector<uint8_t>& bytes, Form form) {
-    DecodedLog log;
-    if (form == Form::Vgm) {
-        DecodeVgm(bytes, log);
-        return log;
-    }
-    log.loopOffset = GetU32(bytes, 0x18);
-    S98Writes walk{log};
-    WalkCommandStream(bytes, GetU32(bytes, 0x14), walk);
-    return log;
-}
+DecodedLog Decode(const std::vector<uint8_t>& bytes, Form form) { return testing::DecodeLog(bytes, form); }
 
 // A write that keys an FM note on.
 bool KeysOn(const LogWrite& w) { return w.port == 0 && w.reg == 0x28 && (w.data & 0xF0) != 0; }

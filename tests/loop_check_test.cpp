@@ -136,38 +136,10 @@ struct Placed {
     uint32_t units = 0;
 };
 
-std::vector<Placed> S98Writes(const std::vector<uint8_t>& s98) {
-    struct Walk {
-        std::vector<Placed> writes;
-        uint32_t units = 0;
-        void OnWrite(size_t at, uint8_t, uint8_t, uint8_t) { writes.push_back({uint32_t(at), units}); }
-        void OnTicks(uint32_t n) { units += n; }
-        void OnUnknown(uint8_t) {}
-    } walk;
-    WalkCommandStream(s98, GetU32(s98, 0x14), walk);
-    return walk.writes;
-}
-
-// The commands VgmFromS98 writes: YM2608 writes, waits, the end.
-std::vector<Placed> VgmWrites(const std::vector<uint8_t>& vgm) {
-    std::vector<Placed> writes;
-    uint32_t samples = 0;
-    for (size_t at = 0x100; at < vgm.size();) {
-        const uint8_t command = vgm[at];
-        if (command == 0x56 || command == 0x57) {
-            writes.push_back({uint32_t(at), samples});
-            at += 3;
-        } else if (command == 0x61) {
-            samples += uint32_t(vgm[at + 1] | vgm[at + 2] << 8);
-            at += 3;
-        } else if ((command & 0xF0) == 0x70) {
-            samples += (command & 0x0Fu) + 1;
-            at += 1;
-        } else {
-            break;  // the end
-        }
-    }
-    return writes;
+std::vector<Placed> PlacedWrites(const std::vector<uint8_t>& bytes, Form form) {
+    std::vector<Placed> placed;
+    for (const testing::LogWrite& w : testing::DecodeLog(bytes, form).writes) placed.push_back({w.offset, uint32_t(w.time)});
+    return placed;
 }
 
 // A test file: its bytes with the header's loop written, and the right loop in its own offsets and units.
@@ -181,11 +153,11 @@ struct TestFile {
 
 TestFile InForm(const Recording& recording, Form form) {
     TestFile file;
-    const std::vector<Placed> s98Writes = S98Writes(recording.s98);
+    const std::vector<Placed> s98Writes = PlacedWrites(recording.s98, Form::S98Ms);
     std::vector<Placed> writes = s98Writes;
     if (form == Form::Vgm) {
         file.bytes = testing::VgmFromS98(recording.s98);
-        writes = VgmWrites(file.bytes);
+        writes = PlacedWrites(file.bytes, Form::Vgm);
         file.secondsPerUnit = 1.0 / 44100;
     } else {
         file.bytes = recording.s98;
