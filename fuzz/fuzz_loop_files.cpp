@@ -8,12 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
-
-#include <unistd.h>
 
 #include "engine/check/loop_check.h"
 #include "engine/split/log_split.h"
@@ -31,22 +28,18 @@ public:
 
 using vemto::fuzz::ReadAll;
 using vemto::fuzz::ScratchFolder;
-
-uint32_t Field(const std::vector<uint8_t>& bytes, size_t at) {
-    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-           uint32_t(bytes[at + 3]) << 24;
-}
+using vemto::fuzz::U32At;
 
 // An output of vemto's: an S98 or VGM whose loop offset, where it has one, lies inside it.
 void CheckOutput(const std::filesystem::path& path) {
     const std::vector<uint8_t> bytes = ReadAll(path);
     if (bytes.size() >= 4 && bytes[0] == 'V' && bytes[1] == 'g' && bytes[2] == 'm') {
-        if (bytes.size() < 0x40 || Field(bytes, 0x04) != bytes.size() - 4) std::abort();
-        if (Field(bytes, 0x1C) != 0 && uint64_t(Field(bytes, 0x1C)) + 0x1C >= bytes.size()) std::abort();
+        if (bytes.size() < 0x40 || U32At(bytes, 0x04) != bytes.size() - 4) std::abort();
+        if (U32At(bytes, 0x1C) != 0 && uint64_t(U32At(bytes, 0x1C)) + 0x1C >= bytes.size()) std::abort();
         return;
     }
     if (bytes.size() < 0x1C || bytes[0] != 'S' || bytes[1] != '9' || bytes[2] != '8') std::abort();
-    if (Field(bytes, 0x18) >= bytes.size()) std::abort();
+    if (U32At(bytes, 0x18) >= bytes.size()) std::abort();
 }
 
 }  // namespace
@@ -57,10 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool option = (data[3] & 1) != 0;
     const std::vector<uint8_t> file(data + 4, data + size);
     const auto input = ScratchFolder() / "song.vgm";
-    {
-        std::ofstream out(input, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    }
+    vemto::fuzz::WriteInput(input, file);
     NoEvents events;
     const std::u16string path = vemto::FromUtf8(input.string());
     if (split) {

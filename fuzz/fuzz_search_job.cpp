@@ -5,13 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <system_error>
 #include <vector>
-
-#include <unistd.h>
 
 #include "engine/automatic/auto_loop_job.h"
 #include "engine/search/search_job.h"
@@ -67,10 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> file(data + 4, data + size);
 
     const auto input = ScratchFolder() / "song.s98";
-    {
-        std::ofstream out(input, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    }
+    vemto::fuzz::WriteInput(input, file);
     Lines lines;
     const std::u16string path = vemto::FromUtf8(input.string());
     const vemto::JobOutcome result = automatic ? vemto::RunAutoLoopSearch(path, path, settings.writeLog, lines)
@@ -80,12 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // offset lies inside it.
     const auto loopFile = ScratchFolder() / "song.s98.loop.s98";
     if (std::filesystem::exists(loopFile)) {
-        std::ifstream loop(loopFile, std::ios::binary);
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(loop), std::istreambuf_iterator<char>()};
+        const std::vector<uint8_t> bytes = ReadAll(loopFile);
         if (!automatic || bytes.size() < 0x1C) std::abort();
-        const uint32_t target = uint32_t(bytes[0x18]) | uint32_t(bytes[0x19]) << 8 | uint32_t(bytes[0x1A]) << 16 |
-                                uint32_t(bytes[0x1B]) << 24;
-        if (target >= bytes.size()) std::abort();
+        if (vemto::fuzz::U32At(bytes, 0x18) >= bytes.size()) std::abort();
     }
 
     // A VGM loop file: its end-of-file field is its size, its loop offset lies
@@ -94,10 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (std::filesystem::exists(vgmLoopFile)) {
         const std::vector<uint8_t> bytes = ReadAll(vgmLoopFile);
         if (!automatic || bytes.size() < 0x40) std::abort();
-        const auto field = [&](size_t at) {
-            return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-                   uint32_t(bytes[at + 3]) << 24;
-        };
+        const auto field = [&](size_t at) { return vemto::fuzz::U32At(bytes, at); };
         if (field(0x04) != bytes.size() - 4 || uint64_t(field(0x1C)) + 0x1C >= bytes.size()) std::abort();
     }
 
