@@ -13,7 +13,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-
 double Seconds(uint32_t ms) { return ms / 1000.0; }
 
 // A point of the loop found: its time in seconds and in the file's own units,
@@ -52,11 +51,18 @@ void AddOutcomeReason(Json& answer, const JobOutcome& outcome, const AutoLoopOut
     }
 }
 
+// The key of a log's counts: S98 ticks or VGM samples.
+const char* UnitsOf(LogFormat format) { return format == LogFormat::Vgm ? "samples" : "ticks"; }
+
+// The log's kind and the key of its counts.
+void AddFormat(Json& answer, LogFormat format) {
+    answer["format"] = format == LogFormat::Vgm ? "vgm" : "s98";
+    answer["units"] = UnitsOf(format);
+}
+
 void AddLoop(Json& answer, const AutoLoopOutcome& automatic) {
-    const bool vgm = automatic.format == LogFormat::Vgm;
-    const char* units = vgm ? "samples" : "ticks";
-    answer["format"] = vgm ? "vgm" : "s98";
-    answer["units"] = units;
+    AddFormat(answer, automatic.format);
+    const char* units = UnitsOf(automatic.format);
     if (!automatic.loop) return;
     const LoopPoints& loop = *automatic.loop;
     // LoopPoints keeps VGM samples in its tick fields; the answer names them as they are.
@@ -91,12 +97,14 @@ Json WhyOf(const LoopWhy& why) {
                 {"refused", std::move(refused)}};
 }
 
-// The key of a log's counts: S98 ticks or VGM samples.
-const char* UnitsOf(LogFormat format) { return format == LogFormat::Vgm ? "samples" : "ticks"; }
-
-// A point of a checked file, its seconds exact.
+// A point of a checked or split file, its seconds exact.
 Json FilePointJson(const FilePoint& point, const char* units) {
     return Json{{"seconds", point.seconds}, {units, point.units}, {"offset", point.offset}};
+}
+
+// A stretch or a loop of a checked or split file: its start and end points.
+Json SpanJson(const FilePoint& start, const FilePoint& end, const char* units) {
+    return Json{{"start", FilePointJson(start, units)}, {"end", FilePointJson(end, units)}};
 }
 
 Json SoundJson(const ChannelSound& sound) {
@@ -145,15 +153,21 @@ std::string Dump(const Json& answer) {
     return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// What every answer of the modes that read a log opens with.
-Json HeadOf(std::u16string_view path, const char* mode, const JobOutcome& outcome, LogFormat format) {
+// What every answer opens with: the file, the mode, the outcome and its
+// words, and the reason of an outcome that is neither a loop nor candidates.
+Json HeadOf(std::u16string_view path, const char* mode, const JobOutcome& outcome, const AutoLoopOutcome* automatic) {
     Json answer{{"file", ToUtf8(path)},
                 {"mode", mode},
                 {"outcome", OutcomeCode(outcome.kind)},
                 {"result", ToUtf8(ResultText(outcome))}};
-    AddOutcomeReason(answer, outcome, nullptr);
-    answer["format"] = format == LogFormat::Vgm ? "vgm" : "s98";
-    answer["units"] = UnitsOf(format);
+    AddOutcomeReason(answer, outcome, automatic);
+    return answer;
+}
+
+// The head of the modes that read a log whole, with its kind.
+Json HeadOf(std::u16string_view path, const char* mode, const JobOutcome& outcome, LogFormat format) {
+    Json answer = HeadOf(path, mode, outcome, nullptr);
+    AddFormat(answer, format);
     return answer;
 }
 
@@ -172,17 +186,11 @@ std::string JsonAnswer::Close(Json& answer, Json outputs) {
 std::string JsonAnswer::FinishCheck(std::u16string_view path, const LoopCheckOutcome& checked) {
     Json answer = HeadOf(path, "check", checked, checked.format);
     const char* units = UnitsOf(checked.format);
-    if (checked.loopStart && checked.loopEnd) {
-        answer["loop"] = Json{{"start", FilePointJson(*checked.loopStart, units)},
-                              {"end", FilePointJson(*checked.loopEnd, units)}};
-    }
+    if (checked.loopStart && checked.loopEnd) answer["loop"] = SpanJson(*checked.loopStart, *checked.loopEnd, units);
     Json findings = Json::array();
     for (const CheckFinding& finding : checked.findings) findings.push_back(FindingJson(finding, units));
     answer["findings"] = std::move(findings);
-    if (checked.right) {
-        answer["right_loop"] = Json{{"start", FilePointJson(checked.right->start, units)},
-                                    {"end", FilePointJson(checked.right->end, units)}};
-    }
+    if (checked.right) answer["right_loop"] = SpanJson(checked.right->start, checked.right->end, units);
     Json outputs = Json::array();
     if (checked.fixed == Written::Yes) outputs.push_back(ToUtf8(checked.file));
     return Close(answer, std::move(outputs));
@@ -199,17 +207,14 @@ std::string JsonAnswer::FinishSplit(std::u16string_view path, const SplitOutcome
                    {"written", song.written == Written::Yes},
                    {"start", FilePointJson(song.start, units)},
                    {"end", FilePointJson(song.end, units)}};
-        if (song.loopStart && song.loopEnd) {
-            entry["loop"] = Json{{"start", FilePointJson(*song.loopStart, units)},
-                                 {"end", FilePointJson(*song.loopEnd, units)}};
-        }
+        if (song.loopStart && song.loopEnd) entry["loop"] = SpanJson(*song.loopStart, *song.loopEnd, units);
         songs.push_back(std::move(entry));
         if (song.written == Written::Yes) outputs.push_back(ToUtf8(song.file));
     }
     answer["songs"] = std::move(songs);
     Json leftOut = Json::array();
     for (const LeftOutSound& sound : split.leftOut) {
-        leftOut.push_back(Json{{"start", FilePointJson(sound.start, units)}, {"end", FilePointJson(sound.end, units)}});
+        leftOut.push_back(SpanJson(sound.start, sound.end, units));
     }
     answer["left_out"] = std::move(leftOut);
     return Close(answer, std::move(outputs));
@@ -228,11 +233,7 @@ void JsonAnswer::RateLastCandidate(const CandidateRating& rating) {
 
 std::string JsonAnswer::Finish(std::u16string_view path, const JobOutcome& outcome,
                                const AutoLoopOutcome* automatic) {
-    Json answer{{"file", ToUtf8(path)},
-                {"mode", automatic != nullptr ? "automatic" : "search"},
-                {"outcome", OutcomeCode(outcome.kind)},
-                {"result", ToUtf8(ResultText(outcome))}};
-    AddOutcomeReason(answer, outcome, automatic);
+    Json answer = HeadOf(path, automatic != nullptr ? "automatic" : "search", outcome, automatic);
     Json outputs = Json::array();
     if (automatic != nullptr) {
         AddLoop(answer, *automatic);
