@@ -1,6 +1,5 @@
 #include "window/check_words.h"
 
-#include <cmath>
 
 #include "engine/picture/log_picture.h"
 #include "engine/support/text.h"
@@ -9,8 +8,6 @@
 namespace vemto {
 
 namespace {
-
-uint32_t MsOf(double seconds) { return seconds <= 0 ? 0 : uint32_t(std::llround(seconds * 1000.0)); }
 
 std::u16string OffsetText(uint32_t offset) {
     std::u16string text = u"0x";
@@ -33,16 +30,23 @@ std::u16string BrokenLine(const CheckFinding& finding) {
     return {};
 }
 
+// What a seam channel differs in: its bit, its JSON code and its words, in the order they are told.
+struct SeamAspectName {
+    uint8_t bit;
+    std::string_view code;
+    Message words;
+};
+constexpr SeamAspectName kSeamAspects[] = {{kSeamKeyed, "keyed", Message::SeamKeyed},
+                                           {kSeamPitch, "pitch", Message::SeamPitch},
+                                           {kSeamInstrument, "instrument", Message::SeamInstrument},
+                                           {kSeamLoudness, "loudness", Message::SeamLoudness}};
+
 std::u16string AspectsText(uint8_t aspects) {
     std::u16string text;
-    const std::pair<uint8_t, Message> names[] = {{kSeamKeyed, Message::SeamKeyed},
-                                                 {kSeamPitch, Message::SeamPitch},
-                                                 {kSeamInstrument, Message::SeamInstrument},
-                                                 {kSeamLoudness, Message::SeamLoudness}};
-    for (const auto& [bit, message] : names) {
-        if ((aspects & bit) == 0) continue;
+    for (const SeamAspectName& aspect : kSeamAspects) {
+        if ((aspects & aspect.bit) == 0) continue;
         if (!text.empty()) text += u"/";
-        text += Say(message);
+        text += Say(aspect.words);
     }
     return text;
 }
@@ -148,10 +152,9 @@ std::string_view BrokenCode(BrokenHow how) {
 
 std::vector<std::string_view> AspectCodes(uint8_t aspects) {
     std::vector<std::string_view> codes;
-    if (aspects & kSeamKeyed) codes.push_back("keyed");
-    if (aspects & kSeamPitch) codes.push_back("pitch");
-    if (aspects & kSeamInstrument) codes.push_back("instrument");
-    if (aspects & kSeamLoudness) codes.push_back("loudness");
+    for (const SeamAspectName& aspect : kSeamAspects) {
+        if ((aspects & aspect.bit) != 0) codes.push_back(aspect.code);
+    }
     return codes;
 }
 

@@ -1,7 +1,6 @@
 #include "window/picture_answer.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace vemto {
 
@@ -65,8 +64,8 @@ PictureAnswer PictureAnswerOfCheck(const LoopCheckOutcome& checked) {
     answer.kind = AnswerKind::Checked;
     if (checked.loopStart && checked.loopEnd) {
         answer.kind = AnswerKind::Loop;
-        answer.startMs = uint32_t(checked.loopStart->seconds * 1000.0 + 0.5);
-        answer.endMs = uint32_t(checked.loopEnd->seconds * 1000.0 + 0.5);
+        answer.startMs = MsOf(checked.loopStart->seconds);
+        answer.endMs = MsOf(checked.loopEnd->seconds);
     }
     PictureCheck check{checked.kind, checked.findings, checked.right, {}};
     for (const CheckFinding& finding : checked.findings) {
@@ -85,14 +84,13 @@ PictureAnswer PictureAnswerOfSplit(const SplitOutcome& split) {
         split.kind != OutcomeKind::NoSongs) {
         return answer;
     }
-    const auto ms = [](double seconds) { return seconds <= 0 ? 0u : uint32_t(std::llround(seconds * 1000.0)); };
     answer.kind = AnswerKind::Songs;
     PictureSplit drawn{static_cast<const JobOutcome&>(split), {}};
     for (const SplitSong& song : split.songs) {
-        PictureSong shown{song.number, ms(song.start.seconds), ms(song.end.seconds), std::nullopt, std::nullopt};
+        PictureSong shown{song.number, MsOf(song.start.seconds), MsOf(song.end.seconds), std::nullopt, std::nullopt};
         if (song.loopStartInLog && song.loopEndInLog) {
-            shown.loopStartMs = ms(*song.loopStartInLog);
-            shown.cutMs = ms(*song.loopEndInLog);
+            shown.loopStartMs = MsOf(*song.loopStartInLog);
+            shown.cutMs = MsOf(*song.loopEndInLog);
         }
         drawn.songs.push_back(shown);
     }

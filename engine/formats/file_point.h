@@ -2,6 +2,8 @@
 // A place in a log as the answers give it, and the log's clock that gives
 // its seconds exactly.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/formats/vgm.h"
@@ -15,6 +17,12 @@ struct FilePoint {
     double seconds = 0;
     uint32_t offset = 0;
 };
+
+// Seconds as whole milliseconds, rounded (0 for none or fewer), as the
+// answers' words and pictures show the points.
+inline uint32_t MsOf(double seconds) {
+    return seconds <= 0 ? 0 : uint32_t(std::llround(std::min(seconds * 1000.0, double(UINT32_MAX))));
+}
 
 // A log's clock, exactly: seconds = units × numerator / denominator.
 struct UnitClock {
