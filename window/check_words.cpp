@@ -1,6 +1,5 @@
 #include "window/check_words.h"
 
-
 #include "engine/picture/log_picture.h"
 #include "engine/support/text.h"
 #include "window/language.h"
