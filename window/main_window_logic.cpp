@@ -335,9 +335,8 @@ void PictureWindowControls::ShowFile(size_t index) {
 
 namespace {
 
-// Pairs of boxes of which at most one is ticked: each names a mode of its own.
-constexpr std::pair<std::string_view, std::string_view> kExclusiveBoxes[] = {
-    {"C_a", "C_k"}, {"C_a", "C_p"}, {"C_k", "C_p"}};
+// The boxes of which at most one is ticked: each names a mode of its own.
+constexpr std::string_view kModeBoxes[] = {"C_a", "C_k", "C_p"};
 
 // A file edited by hand may tick boxes that exclude each other: the later ones give way.
 void UntickExcludedBoxes(std::vector<ControlState>& state) {
@@ -351,7 +350,9 @@ void UntickExcludedBoxes(std::vector<ControlState>& state) {
     }
 }
 
-bool IsModeBox(std::string_view name) { return name == "C_a" || name == "C_k" || name == "C_p"; }
+bool IsModeBox(std::string_view name) {
+    return std::find(std::begin(kModeBoxes), std::end(kModeBoxes), name) != std::end(kModeBoxes);
+}
 
 }  // namespace
 
@@ -364,9 +365,9 @@ bool IsControlEnabled(std::string_view controlName, ModeTicks modes) {
 
 std::vector<std::string_view> BoxesUntickedBy(std::string_view ticked) {
     std::vector<std::string_view> unticked;
-    for (const auto& [one, other] : kExclusiveBoxes) {
-        if (ticked == one) unticked.push_back(other);
-        if (ticked == other) unticked.push_back(one);
+    if (!IsModeBox(ticked)) return unticked;
+    for (const std::string_view mode : kModeBoxes) {
+        if (mode != ticked) unticked.push_back(mode);
     }
     return unticked;
 }
