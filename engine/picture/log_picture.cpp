@@ -104,6 +104,14 @@ struct ChipOfLog {
     uint8_t command = 0;  // VGM commands of chips vemto does not know: the command byte
 };
 
+// A channel row's name after its chip's: " FM1" (nothing for a chip without a model).
+void AppendChannelName(std::u16string& name, Chip chip, uint8_t channel) {
+    const std::u16string channelName = ChannelNameOf(chip, channel);
+    if (channelName.empty()) return;
+    name += u' ';
+    name += channelName;
+}
+
 }  // namespace
 
 std::u16string ChannelNameOf(Chip chip, uint8_t channel) {
@@ -132,17 +140,6 @@ std::u16string ChipInstanceName(Chip chip, int number, uint8_t command) {
     }
     return name;
 }
-
-namespace {
-
-void AppendChannelName(std::u16string& name, Chip chip, uint8_t channel) {
-    const std::u16string channelName = ChannelNameOf(chip, channel);
-    if (channelName.empty()) return;
-    name += u' ';
-    name += channelName;
-}
-
-}  // namespace
 
 std::u16string ChannelRowName(Chip chip, int number, uint8_t channel) {
     std::u16string name = ChipInstanceName(chip, number);
