@@ -482,7 +482,6 @@ TEST(LoopCheck, FileWithoutLoopPointHasNone) {
         TempDir dir;
         Recording recording = Played(TickMsOf(form), 2);
         recording.loop = 0;
-        recording.rightStart = 0;
         const std::filesystem::path path = dir / (std::string("song") + ExtensionOf(form));
         testing::WriteBytes(path, InForm(recording, form).bytes);
         const LoopCheckOutcome checked = Check(path, true);

@@ -34,7 +34,6 @@ enum class Kind { S98, Vgm, Vgz };
 bool ParseArguments(int argc, char** argv, std::string& out, vemto::testing::SongSetShape& set, Kind& kind) {
     vemto::testing::SongShape& shape = set.song;
     double intro = 7, body = 24, minutes = 3;
-    set.songs = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;

@@ -16,7 +16,7 @@
 namespace vemto::testing {
 
 struct SongSetShape {
-    int songs = 40;
+    int songs = 0;              // how many; 0: none (make_song then writes one song alone)
     double songSeconds = 180;   // intro + 2.2 passes of the body
     double introSeconds = 7;
     double gapSeconds = 3;
