@@ -135,16 +135,16 @@ def right_with_right_loop(answer):
     answer["findings"] = []
 
 
-def earliest_in_other_units(answer):
-    point = finding("starts_late")(answer)["earliest"]
-    units = answer["units"]
+def in_other_units(point, units):
     point["samples" if units == "ticks" else "ticks"] = point.pop(units)
+
+
+def earliest_in_other_units(answer):
+    in_other_units(finding("starts_late")(answer)["earliest"], answer["units"])
 
 
 def song_point_in_other_units(answer):
-    point = answer["songs"][0]["start"]
-    units = answer["units"]
-    point["samples" if units == "ticks" else "ticks"] = point.pop(units)
+    in_other_units(answer["songs"][0]["start"], answer["units"])
 
 
 def change_song(change):
