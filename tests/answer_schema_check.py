@@ -16,12 +16,14 @@ except ImportError:
     sys.exit(1)
 
 
+# The automatic mode's loops (with their body): the check's and the split's
+# loops are spans of two points, whatever order the tests answered in.
 def is_vgm_loop(answer):
-    return answer.get("units") == "samples" and "loop" in answer
+    return answer.get("mode") == "automatic" and answer.get("units") == "samples" and "loop" in answer
 
 
 def is_s98_loop(answer):
-    return answer.get("units") == "ticks" and "loop" in answer
+    return answer.get("mode") == "automatic" and answer.get("units") == "ticks" and "loop" in answer
 
 
 def is_candidates(answer):
