@@ -46,23 +46,75 @@ size_t WriteAt(std::span<const SoundWrite> writes, uint32_t offset) {
                   writes.begin());
 }
 
+// A first pass may hold at most one extra write for this many of the later
+// passes' writes: a driver writing its set-up again adds a few.
+constexpr size_t kPassWritesPerExtraWrite = 8;
+
+// How soon after the song's first sound a loop still starts with the song:
+// the first notes of a driver's set-up may sound once before the passes begin.
+constexpr uint32_t kSongStartMs = 1000;
+
+// Whether heard write `start` lies within kSongStartMs of the first that sounds.
+bool StartsWithTheSong(std::span<const SoundWrite> heard, size_t start, TickClock clock) {
+    const auto first = std::find_if(heard.begin(), heard.begin() + std::ptrdiff_t(start),
+                                    [](const SoundWrite& w) { return IsNewSound(w); });
+    if (first == heard.begin() + std::ptrdiff_t(start)) return true;
+    // Tick counts wrap around 2^32: the distance is taken as an unsigned difference.
+    return heard[start].ticks - first->ticks <= clock.TicksWithin(kSongStartMs);
+}
+
 // Whether a loop heard earlier than the byte loop keeps its seam on the
-// corresponding write: its body holds as many writes as the byte loop's, it
-// starts and is cut on the same write, and the chips sound alike at both.
-bool SeamCorresponds(const LogLoop& heard, const LogLoop& bytes, const SeamSound& sound) {
+// corresponding write and sounds right there. Either its body holds as many
+// writes as the byte loop's and it starts and is cut on the same write; or it
+// starts with the song and its first pass holds a few writes more than the
+// later passes (a driver writing its set-up again as the song starts over),
+// where which writes those are is left to the chips' sound. And the chips
+// sound alike once the moments at its start and cut have played.
+bool SeamCorresponds(const LogLoop& heard, const LogLoop& bytes, const SeamSound& sound, TickClock clock) {
     const LoopCandidate& h = heard.search.loop;
     const uint32_t startOffset = heard.writes[h.start].offset;
     const uint32_t cutOffset = heard.writes[h.start + h.period].offset;
     const size_t start = WriteAt(bytes.writes, startOffset);
     const size_t cut = WriteAt(bytes.writes, cutOffset);
-    if (cut >= bytes.writes.size() || cut - start != bytes.search.loop.period) return false;
-    if (!SameSymbol(bytes.writes[start].symbol, bytes.writes[cut].symbol)) return false;
-    return sound.SoundsAlike(startOffset, cutOffset);
+    const size_t period = bytes.search.loop.period;
+    if (cut >= bytes.writes.size() || cut - start < period) return false;
+    const size_t extra = cut - start - period;
+    const bool corresponds = extra == 0 ? SameSymbol(bytes.writes[start].symbol, bytes.writes[cut].symbol)
+                                        : extra <= period / kPassWritesPerExtraWrite &&
+                                              StartsWithTheSong(heard.writes, h.start, clock);
+    return corresponds && sound.SoundsAlike(startOffset, cutOffset);
+}
+
+// How many agreeing pairs must come before a lone pair that disagrees for the
+// walk back to pass over it: a driver's first pass may step a vibrato or an
+// envelope once otherwise than the later passes.
+constexpr size_t kAgreeingAroundALoneChange = 16;
+
+// How many pairs (earlier - 1 - k, later - 1 - k) back from the pair before
+// `earlier` and `later` are the same music, passing over a pair that differs
+// alone: one with kAgreeingAroundALoneChange agreeing pairs before it, or
+// only agreeing pairs back to the log's first write.
+size_t AgreeingBack(std::span<const SoundWrite> heard, size_t earlier, size_t later, const PassTiming& timing) {
+    const auto agree = [&](size_t back) { return Agree(heard, earlier - 1 - back, later - 1 - back, timing); };
+    size_t back = 0;
+    while (back < earlier) {
+        if (agree(back)) {
+            ++back;
+            continue;
+        }
+        size_t before = 1;
+        while (before <= kAgreeingAroundALoneChange && back + before < earlier && agree(back + before)) ++before;
+        // Passed over only with agreeing pairs before it: the loop never starts on it.
+        const bool enough = before > kAgreeingAroundALoneChange || (back + before == earlier && before > 1);
+        if (!enough) break;
+        back += before;
+    }
+    return back;
 }
 
 // The byte loop moved back to where the notes start repeating at the same
-// distance, when that is more than kByteSeamLeewayMs earlier and the seam
-// there corresponds; only the heard table's pairs before the byte loop are
+// distance, when that is more than kByteSeamLeewayMs earlier and its seam
+// corresponds; only the heard table's pairs before the byte loop are
 // compared, as the bytes already agree from it on. The heard table is
 // decoded through the byte loop's cut, and whole only when the loop moves.
 std::optional<LogLoop> HeardEarlier(const LogLoop& bytes, HeardTable& heardTable, TickClock clock,
@@ -76,8 +128,7 @@ std::optional<LogLoop> HeardEarlier(const LogLoop& bytes, HeardTable& heardTable
     const size_t earlier = WriteAt(heard, bytes.writes[b.start].offset);
     if (later >= heard.size() || earlier >= later) return std::nullopt;
     const PassTiming timing = TimingOfRuns(heard, earlier, later, TimingBandTicks(clock));
-    size_t back = 0;
-    while (back < earlier && Agree(heard, earlier - 1 - back, later - 1 - back, timing)) ++back;
+    const size_t back = AgreeingBack(heard, earlier, later, timing);
     const size_t start = earlier - back;
     // Tick counts wrap around 2^32: the distance back is taken as a signed difference.
     const int64_t earlierBy = int32_t(bytes.writes[b.start].ticks - heard[start].ticks);
@@ -90,7 +141,7 @@ std::optional<LogLoop> HeardEarlier(const LogLoop& bytes, HeardTable& heardTable
     while (later + forward < heard.size() && Agree(heard, earlier + forward, later + forward, timing)) ++forward;
     LogLoop moved{bytes.search, heard};
     moved.search.loop = LoopCandidate{start, later - earlier, back + forward, timing};
-    if (!SeamCorresponds(moved, bytes, sound)) return std::nullopt;
+    if (!SeamCorresponds(moved, bytes, sound, clock)) return std::nullopt;
     moved.search.why.moves.push_back(MoveOf(LoopRule::NotesRepeatEarlier, bytes, moved, clock));
     return moved;
 }
