@@ -71,26 +71,6 @@ SoundWriteTable Table(const std::vector<uint64_t>& symbols, std::optional<uint32
     return table;
 }
 
-// The same with `extra` writes of their own symbols added after write `after`,
-// in its moment (at its ticks, between its offset and the next write's).
-SoundWriteTable TableWithExtraWrites(const std::vector<uint64_t>& symbols, size_t after, size_t extra) {
-    const SoundWriteTable plain = Table(symbols);
-    SoundWriteTable table;
-    EXPECT_TRUE(table.writes.Allocate(symbols.size() + extra));
-    size_t at = 0;
-    for (size_t i = 0; i < symbols.size(); ++i) {
-        table.writes.Span()[at++] = plain.Writes()[i];
-        if (i != after) continue;
-        for (size_t k = 1; k <= extra; ++k) {
-            table.writes.Span()[at++] = SoundWrite{Offset(i) + uint32_t(k), uint32_t(i * 100), 9000 + k};
-        }
-    }
-    table.count = at;
-    table.endTicks = plain.endTicks;
-    table.soundEndTicks = plain.soundEndTicks;
-    return table;
-}
-
 constexpr size_t kIntro = 30;  // writes: 3 s
 constexpr size_t kBody = 20;   // writes: 2 s
 
@@ -137,8 +117,6 @@ TEST(FindLogLoop, ChoosesBetweenTheByteLoopAndTheLoopHeard) {
         std::vector<HeardChange> sound;
         std::optional<size_t> start;  // the loop's first write, or no loop
         bool byBytes;
-        // Writes added to the byte table's first pass: so many after write `extraAfter`.
-        size_t extraAfter = 0, extra = 0;
     };
     std::vector<uint64_t> seamAlike = Log(2000, 0);
     seamAlike[kIntro - 15] = 1000 + kBody - 15;  // the heard loop's first write, as at its cut
@@ -153,16 +131,6 @@ TEST(FindLogLoop, ChoosesBetweenTheByteLoopAndTheLoopHeard) {
         {"the bytes find none: the loop heard", Log(3000, 0), unique(kIntro + 2 * kBody + 18), {}, {}, kIntro, false},
         {"a byte loop in the silence after the music: none", unique(kIntro + 2 * kBody + 18), Log(2000, 0),
          uint32_t(kIntro), {}, std::nullopt, false},
-        // A driver's first pass that writes its set-up again: more writes than
-        // the later passes, the seam's first writes not the same.
-        {"heard from 0.5 s, the song's start, with 2 writes more in its first pass: the loop heard", BodyFrom(5),
-         Log(2000, 0), {}, {}, 5, false, 7, 2},
-        {"heard from the song's start with 3 writes more, over one in 8 of a pass: the byte loop", BodyFrom(5),
-         Log(2000, 0), {}, {}, kIntro, true, 7, 3},
-        {"heard from 1.5 s, later than the song's start, with 2 writes more: the byte loop", BodyFrom(15),
-         Log(2000, 0), {}, {}, kIntro, true, 17, 2},
-        {"heard from the song's start with 2 writes more, a channel sounding otherwise at its cut: the byte loop",
-         BodyFrom(5), Log(2000, 0), {}, {Change(Offset(10), 0, Note(40))}, kIntro, true, 7, 2},
         // A first pass that plays one change otherwise (a vibrato step).
         {"one change otherwise with 16 agreeing before it: passed over", Differing(BodyFrom(0), {18}),
          SameAt(Log(2000, 0), 0, 20), {}, {}, 0, false},
@@ -176,7 +144,7 @@ TEST(FindLogLoop, ChoosesBetweenTheByteLoopAndTheLoopHeard) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const SoundWriteTable heard = Table(c.heard, c.soundEndWrite);
-        const SoundWriteTable bytes = TableWithExtraWrites(c.bytes, c.extraAfter, c.extra);
+        const SoundWriteTable bytes = Table(c.bytes);
         ChannelTimeline timeline;
         for (const HeardChange& change : c.sound) timeline.Heard(change);
         HeardTable heardTable(heard);

@@ -265,6 +265,67 @@ TEST(RunAutoLoopSearch, TheBodyIsThePassesDistanceWhereAMomentsFirstWritesAreSta
     EXPECT_EQ(result.loop->cutTicks - result.loop->startTicks, uint32_t(body.size() * kStepMs)) << "the body";
 }
 
+// A driver's song that loops from its start, whose first pass writes part of
+// its set-up again in its middle (the same values: nothing sounds otherwise):
+// the bytes repeat only from there, the notes from the song's first write.
+// The SSG plays at no volume here, so its tone periods are written unheard.
+TEST(RunAutoLoopSearch, ADriversLoopFromTheSongsStartWhoseFirstPassWritesItsSetUpAgain) {
+    constexpr double kStepMs = 120.0;
+    constexpr size_t kSetUpStep = 30;  // 3.6 s into the song
+    // The passes (and the intro) end with every FM channel keyed off, as they
+    // began: the chips sound alike at the passes' start and at the cut.
+    const auto keyingAllOff = [](Section section) {
+        for (uint8_t ch = 0; ch < 6; ++ch) {
+            section.back().writes.push_back({0, 0x28, uint8_t((ch % 3) | (ch / 3) << 2)});
+        }
+        return section;
+    };
+    const Section body = keyingAllOff(MusicSection(7, 200, kStepMs));
+    struct Case {
+        const char* what;
+        int introSteps;     // sounding before the passes
+        size_t otherSteps;  // steps before the set-up's whose SSG periods the first pass writes otherwise
+        bool fromTheStart;
+    };
+    const Case cases[] = {
+        {"six writes more: the loop from the song's start", 0, 0, true},
+        {"the passes 2.4 s after the song's first sound: the byte loop", 20, 0, false},
+        {"the first pass's unheard periods otherwise in 30 steps, over 1 write in 32: the byte loop", 0, 30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Section firstPass = body;
+        std::vector<std::array<uint8_t, 3>>& again = firstPass[kSetUpStep].writes;
+        again.insert(again.end(), again.end() - 6, again.end());  // its SSG tone periods, written twice
+        for (size_t s = kSetUpStep - c.otherSteps; s < kSetUpStep; ++s) {
+            for (auto& write : firstPass[s].writes) {
+                if (write[0] == 0 && write[1] < 6) write[2] ^= 0x04;  // a tone period
+            }
+        }
+        LoopLog log;
+        if (c.introSteps > 0) log.Play(keyingAllOff(MusicSection(8, c.introSteps, kStepMs)));
+        const std::vector<uint32_t> first = log.Play(firstPass);
+        log.Play(body);
+        log.Play(Steps(body, 0, 150));
+        TempDir dir;
+        WriteBytes(dir / "song.s98", log.Finish());
+        CollectedLines lines;
+        const std::u16string path = testing::U16(dir / "song.s98");
+        const AutoLoopOutcome result = RunAutoLoopSearch(path, path, false, lines);
+        ASSERT_TRUE(result.loop.has_value());
+        ASSERT_TRUE(result.why.has_value());
+        EXPECT_EQ(result.loop->cutTicks - result.loop->startTicks, uint32_t(body.size() * kStepMs)) << "the body";
+        if (c.fromTheStart) {
+            EXPECT_EQ(result.loop->startOffset, first[0]) << "the song's first write";
+            ASSERT_EQ(result.why->moves.size(), 1u);
+            EXPECT_EQ(result.why->moves[0].rule, LoopRule::NotesRepeatEarlier);
+        } else {
+            EXPECT_GT(result.loop->startOffset, first[kSetUpStep]) << "where the bytes repeat";
+            EXPECT_TRUE(result.why->moves.empty());
+        }
+    }
+}
+
 TEST(RunAutoLoopSearch, LinesFilesAndResults) {
     LoopLog log('3');
     log.Tagged();

@@ -1,7 +1,9 @@
 #include "engine/automatic/loop_choice.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
+#include <vector>
 
 namespace vemto {
 namespace {
@@ -46,9 +48,40 @@ size_t WriteAt(std::span<const SoundWrite> writes, uint32_t offset) {
                   writes.begin());
 }
 
-// A first pass may hold at most one extra write for this many of the later
-// passes' writes: a driver writing its set-up again adds a few.
-constexpr size_t kPassWritesPerExtraWrite = 8;
+// A first pass may hold at most one write that the later passes do not write
+// for this many of their writes: a driver writing its set-up again adds a few,
+// and a first pass whose notes differ (an intro without its drums) many more.
+constexpr size_t kPassWritesPerOtherWrite = 32;
+
+// How many of the writes [first, cut) are not among the writes [cut, cut +
+// period), both taken as a bag of symbols; nothing when the bags cannot be kept.
+std::optional<size_t> WritesOfTheFirstPassOnly(std::span<const SoundWrite> bytes, size_t first, size_t cut,
+                                               size_t period) {
+    try {
+        const auto symbols = [&](size_t from, size_t to) {
+            std::vector<uint64_t> bag;
+            bag.reserve(to - from);
+            for (size_t i = from; i < to; ++i) bag.push_back(bytes[i].symbol & ~kLevelWrite);
+            std::sort(bag.begin(), bag.end());
+            return bag;
+        };
+        const std::vector<uint64_t> firstPass = symbols(first, cut);
+        const std::vector<uint64_t> nextPass = symbols(cut, cut + period);
+        size_t only = 0;
+        auto next = nextPass.begin();
+        for (const uint64_t symbol : firstPass) {
+            while (next != nextPass.end() && *next < symbol) ++next;
+            if (next != nextPass.end() && *next == symbol) {
+                ++next;
+            } else {
+                ++only;
+            }
+        }
+        return only;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
 
 // How soon after the song's first sound a loop still starts with the song:
 // the first notes of a driver's set-up may sound once before the passes begin.
@@ -66,10 +99,10 @@ bool StartsWithTheSong(std::span<const SoundWrite> heard, size_t start, TickCloc
 // Whether a loop heard earlier than the byte loop keeps its seam on the
 // corresponding write and sounds right there. Either its body holds as many
 // writes as the byte loop's and it starts and is cut on the same write; or it
-// starts with the song and its first pass holds a few writes more than the
-// later passes (a driver writing its set-up again as the song starts over),
-// where which writes those are is left to the chips' sound. And the chips
-// sound alike once the moments at its start and cut have played.
+// starts with the song and its first pass holds the next pass's writes and a
+// few more (a driver writing its set-up again as the song starts over), in an
+// order left to the chips' sound. And the chips sound alike once the moments
+// at its start and cut have played.
 bool SeamCorresponds(const LogLoop& heard, const LogLoop& bytes, const SeamSound& sound, TickClock clock) {
     const LoopCandidate& h = heard.search.loop;
     const uint32_t startOffset = heard.writes[h.start].offset;
@@ -78,11 +111,13 @@ bool SeamCorresponds(const LogLoop& heard, const LogLoop& bytes, const SeamSound
     const size_t cut = WriteAt(bytes.writes, cutOffset);
     const size_t period = bytes.search.loop.period;
     if (cut >= bytes.writes.size() || cut - start < period) return false;
-    const size_t extra = cut - start - period;
-    const bool corresponds = extra == 0 ? SameSymbol(bytes.writes[start].symbol, bytes.writes[cut].symbol)
-                                        : extra <= period / kPassWritesPerExtraWrite &&
-                                              StartsWithTheSong(heard.writes, h.start, clock);
-    return corresponds && sound.SoundsAlike(startOffset, cutOffset);
+    if (cut - start == period) {
+        return SameSymbol(bytes.writes[start].symbol, bytes.writes[cut].symbol) &&
+               sound.SoundsAlike(startOffset, cutOffset);
+    }
+    if (cut + period > bytes.writes.size() || !StartsWithTheSong(heard.writes, h.start, clock)) return false;
+    const std::optional<size_t> only = WritesOfTheFirstPassOnly(bytes.writes, start, cut, period);
+    return only && *only <= period / kPassWritesPerOtherWrite && sound.SoundsAlike(startOffset, cutOffset);
 }
 
 // How many agreeing pairs must come before a lone pair that disagrees for the

@@ -44,7 +44,8 @@
 //   notes_repeat_earlier        moved: the start back where the notes repeat more than 1 s earlier
 //                               (a lone change otherwise passed over), its seam sounding alike, on
 //                               the same write, or from the song's first second with a first pass
-//                               of up to one write in 8 more (set-up written again)
+//                               of the next pass's writes and a few more (no more than 1 in 32 of
+//                               its writes not the next pass's: set-up written again)
 //   played_through              no loop: the passes repeated byte for byte until the song fell silent
 //   notes_where_bytes_find_none the loop the notes find where the bytes find none
 //   seam_on_corresponding_writes moved: a loop found by the notes cut on the writes of the same moment
