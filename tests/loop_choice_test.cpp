@@ -134,6 +134,10 @@ TEST(FindLogLoop, ChoosesBetweenTheByteLoopAndTheLoopHeard) {
         // A first pass that plays one change otherwise (a vibrato step).
         {"one change otherwise with 16 agreeing before it: passed over", Differing(BodyFrom(0), {18}),
          SameAt(Log(2000, 0), 0, 20), {}, {}, 0, false},
+        {"one change otherwise with 16 agreeing before it, then another: both passed over",
+         Differing(BodyFrom(0), {1, 18}), SameAt(Log(2000, 0), 0, 20), {}, {}, 0, false},
+        {"one change otherwise with 15 agreeing before it: the loop heard starts after it",
+         Differing(BodyFrom(0), {2, 18}), SameAt(Log(2000, 0), 19, 39), {}, {}, 19, false},
         {"one change otherwise with agreeing ones back to the first write: passed over", Differing(BodyFrom(0), {8}),
          SameAt(Log(2000, 0), 0, 20), {}, {}, 0, false},
         {"two changes otherwise 8 apart: the loop heard starts after the later", Differing(BodyFrom(0), {10, 18}),

@@ -236,6 +236,15 @@ TEST(RunAutoLoopSearch, EveryLoopFileWrittenPlaysSeamlessly) {
 // one pass only: the loop still starts at that moment's time, on the first of
 // its writes that lies the passes' own distance from its repeat, so that the
 // body is that distance and the file does not drift from the passes.
+// The automatic mode's answer for a generated log, written as an S98 file.
+AutoLoopOutcome AutoLoopOfLog(LoopLog& log) {
+    TempDir dir;
+    WriteBytes(dir / "song.s98", log.Finish());
+    CollectedLines lines;
+    const std::u16string path = testing::U16(dir / "song.s98");
+    return RunAutoLoopSearch(path, path, false, lines);
+}
+
 TEST(RunAutoLoopSearch, TheBodyIsThePassesDistanceWhereAMomentsFirstWritesAreStampedEarly) {
     constexpr double kStepMs = 120.0;  // whole ticks: the passes lie exactly one body apart
     constexpr double kEarlyMs = 2.0;
@@ -254,11 +263,7 @@ TEST(RunAutoLoopSearch, TheBodyIsThePassesDistanceWhereAMomentsFirstWritesAreSta
     const std::vector<uint32_t> first = log.Play(firstPass);
     log.Play(secondPass);
     log.Play(Steps(body, 0, 150));
-    TempDir dir;
-    WriteBytes(dir / "song.s98", log.Finish());
-    CollectedLines lines;
-    const std::u16string path = testing::U16(dir / "song.s98");
-    const AutoLoopOutcome result = RunAutoLoopSearch(path, path, false, lines);
+    const AutoLoopOutcome result = AutoLoopOfLog(log);
     ASSERT_TRUE(result.loop.has_value());
     constexpr uint32_t kWriteBytes = 3;  // an S98 write: device and port, register, data
     EXPECT_EQ(result.loop->startOffset, first[0] + kEarlyWrites * kWriteBytes) << "the moment's first steady write";
@@ -295,8 +300,9 @@ TEST(RunAutoLoopSearch, ADriversLoopFromTheSongsStartWhoseFirstPassWritesItsSetU
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Section firstPass = body;
-        std::vector<std::array<uint8_t, 3>>& again = firstPass[kSetUpStep].writes;
-        again.insert(again.end(), again.end() - 6, again.end());  // its SSG tone periods, written twice
+        std::vector<std::array<uint8_t, 3>>& step = firstPass[kSetUpStep].writes;
+        const std::vector<std::array<uint8_t, 3>> periods(step.end() - 6, step.end());
+        step.insert(step.end(), periods.begin(), periods.end());  // its SSG tone periods, written twice
         for (size_t s = kSetUpStep - c.otherSteps; s < kSetUpStep; ++s) {
             for (auto& write : firstPass[s].writes) {
                 if (write[0] == 0 && write[1] < 6) write[2] ^= 0x04;  // a tone period
@@ -307,11 +313,7 @@ TEST(RunAutoLoopSearch, ADriversLoopFromTheSongsStartWhoseFirstPassWritesItsSetU
         const std::vector<uint32_t> first = log.Play(firstPass);
         log.Play(body);
         log.Play(Steps(body, 0, 150));
-        TempDir dir;
-        WriteBytes(dir / "song.s98", log.Finish());
-        CollectedLines lines;
-        const std::u16string path = testing::U16(dir / "song.s98");
-        const AutoLoopOutcome result = RunAutoLoopSearch(path, path, false, lines);
+        const AutoLoopOutcome result = AutoLoopOfLog(log);
         ASSERT_TRUE(result.loop.has_value());
         ASSERT_TRUE(result.why.has_value());
         EXPECT_EQ(result.loop->cutTicks - result.loop->startTicks, uint32_t(body.size() * kStepMs)) << "the body";

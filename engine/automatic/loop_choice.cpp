@@ -48,9 +48,9 @@ size_t WriteAt(std::span<const SoundWrite> writes, uint32_t offset) {
                   writes.begin());
 }
 
-// A first pass may hold at most one write that the later passes do not write
-// for this many of their writes: a driver writing its set-up again adds a few,
-// and a first pass whose notes differ (an intro without its drums) many more.
+// A first pass may differ from the next pass in at most one write for this
+// many of the next pass's writes: a driver writing its set-up again adds a
+// few, a first pass whose notes differ (an intro without its drums) many more.
 constexpr size_t kPassWritesPerOtherWrite = 32;
 
 // How many of the writes [first, cut) are not among the writes [cut, cut +
@@ -99,11 +99,14 @@ bool StartsWithTheSong(std::span<const SoundWrite> heard, size_t start, TickCloc
 // Whether a loop heard earlier than the byte loop keeps its seam on the
 // corresponding write and sounds right there. Either its body holds as many
 // writes as the byte loop's and it starts and is cut on the same write; or it
-// starts with the song and its first pass holds the next pass's writes and a
-// few more (a driver writing its set-up again as the song starts over), in an
-// order left to the chips' sound. And the chips sound alike once the moments
-// at its start and cut have played.
-bool SeamCorresponds(const LogLoop& heard, const LogLoop& bytes, const SeamSound& sound, TickClock clock) {
+// starts with the song and its first pass holds more writes than the next
+// pass, the two differing, as bags of writes in any order, in no more than 1
+// in kPassWritesPerOtherWrite of the next pass's writes (a driver writing its
+// set-up again as the song starts over). Either way the chips sound alike
+// once the moments at its start and cut have played. Nothing when memory for
+// the comparison cannot be had.
+std::optional<bool> SeamCorresponds(const LogLoop& heard, const LogLoop& bytes, const SeamSound& sound,
+                                    TickClock clock) {
     const LoopCandidate& h = heard.search.loop;
     const uint32_t startOffset = heard.writes[h.start].offset;
     const uint32_t cutOffset = heard.writes[h.start + h.period].offset;
@@ -115,20 +118,25 @@ bool SeamCorresponds(const LogLoop& heard, const LogLoop& bytes, const SeamSound
         return SameSymbol(bytes.writes[start].symbol, bytes.writes[cut].symbol) &&
                sound.SoundsAlike(startOffset, cutOffset);
     }
-    if (cut + period > bytes.writes.size() || !StartsWithTheSong(heard.writes, h.start, clock)) return false;
+    // Every write past the next pass's count is one the next pass lacks.
+    const size_t allowed = period / kPassWritesPerOtherWrite;
+    if (cut - start - period > allowed || cut + period > bytes.writes.size()) return false;
+    if (!StartsWithTheSong(heard.writes, h.start, clock)) return false;
     const std::optional<size_t> only = WritesOfTheFirstPassOnly(bytes.writes, start, cut, period);
-    return only && *only <= period / kPassWritesPerOtherWrite && sound.SoundsAlike(startOffset, cutOffset);
+    if (!only) return std::nullopt;
+    return *only <= allowed && sound.SoundsAlike(startOffset, cutOffset);
 }
 
-// How many agreeing pairs must come before a lone pair that disagrees for the
-// walk back to pass over it: a driver's first pass may step a vibrato or an
-// envelope once otherwise than the later passes.
-constexpr size_t kAgreeingAroundALoneChange = 16;
+// How many agreeing pairs must come before a pair that disagrees for the walk
+// back to pass over it: a driver's first pass may step a vibrato or an
+// envelope now and then otherwise than the later passes.
+constexpr size_t kAgreeingBeforeALoneChange = 16;
 
 // How many pairs (earlier - 1 - k, later - 1 - k) back from the pair before
-// `earlier` and `later` are the same music, passing over a pair that differs
-// alone: one with kAgreeingAroundALoneChange agreeing pairs before it, or
-// only agreeing pairs back to the log's first write.
+// `earlier` and `later` are the same music, passing over each pair that
+// differs alone: one with kAgreeingBeforeALoneChange agreeing pairs before it,
+// or one or more agreeing pairs and then the log's first write. The pairs
+// passed over count among those returned.
 size_t AgreeingBack(std::span<const SoundWrite> heard, size_t earlier, size_t later, const PassTiming& timing) {
     const auto agree = [&](size_t back) { return Agree(heard, earlier - 1 - back, later - 1 - back, timing); };
     size_t back = 0;
@@ -138,9 +146,9 @@ size_t AgreeingBack(std::span<const SoundWrite> heard, size_t earlier, size_t la
             continue;
         }
         size_t before = 1;
-        while (before <= kAgreeingAroundALoneChange && back + before < earlier && agree(back + before)) ++before;
+        while (before <= kAgreeingBeforeALoneChange && back + before < earlier && agree(back + before)) ++before;
         // Passed over only with agreeing pairs before it: the loop never starts on it.
-        const bool enough = before > kAgreeingAroundALoneChange || (back + before == earlier && before > 1);
+        const bool enough = before > kAgreeingBeforeALoneChange || (back + before == earlier && before > 1);
         if (!enough) break;
         back += before;
     }
@@ -148,8 +156,8 @@ size_t AgreeingBack(std::span<const SoundWrite> heard, size_t earlier, size_t la
 }
 
 // The byte loop moved back to where the notes start repeating at the same
-// distance, when that is more than kByteSeamLeewayMs earlier and its seam
-// corresponds; only the heard table's pairs before the byte loop are
+// distance (AgreeingBack), when that is more than kByteSeamLeewayMs earlier and
+// its seam corresponds; only the heard table's pairs before the byte loop are
 // compared, as the bytes already agree from it on. The heard table is
 // decoded through the byte loop's cut, and whole only when the loop moves.
 std::optional<LogLoop> HeardEarlier(const LogLoop& bytes, HeardTable& heardTable, TickClock clock,
@@ -176,7 +184,9 @@ std::optional<LogLoop> HeardEarlier(const LogLoop& bytes, HeardTable& heardTable
     while (later + forward < heard.size() && Agree(heard, earlier + forward, later + forward, timing)) ++forward;
     LogLoop moved{bytes.search, heard};
     moved.search.loop = LoopCandidate{start, later - earlier, back + forward, timing};
-    if (!SeamCorresponds(moved, bytes, sound, clock)) return std::nullopt;
+    const std::optional<bool> seam = SeamCorresponds(moved, bytes, sound, clock);
+    if (!seam) return OutOfMemory(bytes.writes);
+    if (!*seam) return std::nullopt;
     moved.search.why.moves.push_back(MoveOf(LoopRule::NotesRepeatEarlier, bytes, moved, clock));
     return moved;
 }

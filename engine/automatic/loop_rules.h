@@ -42,10 +42,10 @@
 //   partial_pass_not_heard_alike refused: less than a whole pass repeated in writes, but what they
 //                               play differs (a timbre set before the part repeated is not the same)
 //   notes_repeat_earlier        moved: the start back where the notes repeat more than 1 s earlier
-//                               (a lone change otherwise passed over), its seam sounding alike, on
-//                               the same write, or from the song's first second with a first pass
-//                               of the next pass's writes and a few more (no more than 1 in 32 of
-//                               its writes not the next pass's: set-up written again)
+//                               (each change played otherwise after 16 agreeing ones passed over),
+//                               its seam sounding alike and either on the same write or, from the
+//                               song's first second, with a first pass of more writes that differ
+//                               from the next pass's in at most 1 in 32 of those (set-up written again)
 //   played_through              no loop: the passes repeated byte for byte until the song fell silent
 //   notes_where_bytes_find_none the loop the notes find where the bytes find none
 //   seam_on_corresponding_writes moved: a loop found by the notes cut on the writes of the same moment
@@ -164,7 +164,8 @@ private:
 struct LoopCandidate {
     size_t start = 0;   // L: index of the first write of the first pass
     size_t period = 0;  // P: writes in one body; the second pass begins at L + P
-    size_t pairs = 0;   // writes from L on that agree with the writes P later
+    size_t pairs = 0;   // writes from L on that agree with the writes P later (a moved loop: with
+                        // the lone changes its walk back passed over)
     PassTiming timing;
 };
 
