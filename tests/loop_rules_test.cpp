@@ -2,6 +2,7 @@
 // one candidate that its row alone decides, so that a row taken out, moved
 // past another or asked of the other comparison fails its case.
 #include <cstdint>
+#include <cstddef>
 #include <set>
 #include <string>
 #include <vector>
@@ -202,6 +203,40 @@ TEST(LoopRules, TheRestAtTheEndIsCountedInTheLogsTicks) {
         EXPECT_EQ(facts.ending, Ending::LogEnds);
         EXPECT_TRUE(facts.coversEnough) << c.endTicks;
         EXPECT_EQ(RuleCode(JudgeCandidate(log, candidate).rule), RuleCode(c.rule)) << c.endTicks;
+    }
+}
+
+// The body's length as measured: a run that repeats a stretch under a second
+// over and over (a waveform written sample by sample) lasts that stretch,
+// whatever multiple of it the candidate's period is; a stretch that only
+// nearly repeats, or one that does not divide the period, leaves the body
+// as it is. Writes every 10 ms on a 1 ms clock; a 2 s body from write 0.
+TEST(LoopRules, ABodyThatRepeatsAShorterStretchLastsThatStretch) {
+    const auto waveform = [](size_t length, size_t glitchAt) {
+        std::vector<SoundWrite> writes;
+        for (uint32_t i = 0; i < 600; ++i) writes.push_back({0x100 + 3 * i, 10 * i, 0x2A00 + i % length});
+        if (glitchAt < writes.size()) writes[glitchAt].symbol = 0x2BFF;
+        return writes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<SoundWrite> writes;
+        uint32_t bodyMs;
+        LoopRule rule;
+    };
+    const Case cases[] = {
+        {"a stretch of 50 ms played all along", waveform(5, SIZE_MAX), 50, LoopRule::BodyTooShort},
+        {"the same, but for one write of the last pass", waveform(5, 590), 2000, LoopRule::WholeBody},
+        {"a stretch of 70 ms, which does not divide the body", waveform(7, SIZE_MAX), 2000, LoopRule::WholeBody},
+        {"a stretch of a second, no shorter than a body", waveform(100, SIZE_MAX), 2000, LoopRule::WholeBody},
+    };
+    const TickClock clock(1, 1000);
+    const LoopCandidate candidate{0, 200, 400, PassTiming{2000, TimingBandTicks(clock)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LogTimes log(c.writes, 6000, 6000, clock, Hearing::Bytes);
+        EXPECT_EQ(MeasureCandidate(log, candidate).bodyMs, c.bodyMs);
+        EXPECT_EQ(RuleCode(JudgeCandidate(log, candidate).rule), RuleCode(c.rule));
     }
 }
 

@@ -242,6 +242,25 @@ uint32_t CoveredMs(const LogTimes& log, const LoopCandidate& candidate, const En
     return std::max(pairsMs, wentOnTo - secondPassMs);
 }
 
+// How long the candidate's body really lasts: where its whole run (the body
+// and the pairs after it) repeats a shorter stretch over and over, a stretch
+// under kMinimumBodyMs whose length divides the body (a waveform written
+// sample by sample, a note rewritten every tick), that stretch's time; else
+// the body's.
+uint32_t RepeatedBodyMs(const LogTimes& log, const LoopCandidate& candidate) {
+    const std::span<const SoundWrite> writes = log.Writes();
+    const size_t start = candidate.start;
+    const size_t end = start + candidate.period + candidate.pairs;
+    const uint32_t fromMs = log.MsAt(start);
+    for (size_t d = 1; d < candidate.period && log.MsAt(start + d) - fromMs < kMinimumBodyMs; ++d) {
+        if (candidate.period % d != 0) continue;
+        size_t i = start;
+        while (i + d < end && SameSymbol(writes[i].symbol, writes[i + d].symbol)) ++i;
+        if (i + d == end) return log.MsAt(start + d) - fromMs;
+    }
+    return log.MsAt(start + candidate.period) - fromMs;
+}
+
 }  // namespace
 
 std::string_view RuleCode(LoopRule rule) {
@@ -289,7 +308,7 @@ CandidateFacts MeasureCandidate(const LogTimes& log, const LoopCandidate& candid
     }
     facts.fits = true;
     facts.fromMs = log.MsAt(candidate.start);
-    facts.bodyMs = log.MsAt(candidate.start + candidate.period) - facts.fromMs;
+    facts.bodyMs = RepeatedBodyMs(log, candidate);
     facts.wholeBody = candidate.pairs >= candidate.period;
     // A repetition that reaches the last write ends with the log.
     const size_t broken = candidate.start + candidate.period + candidate.pairs;
