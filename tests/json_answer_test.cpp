@@ -155,6 +155,20 @@ TEST(VemtoJson, TheAutomaticAnswerSaysWhy) {
 
     EXPECT_FALSE(VemtoJson({"-a", text}).answers.at(0).contains("why"));
     EXPECT_FALSE(VemtoJson({"-s1", two}).answers.at(0).contains("why"));
+
+    // A driver's first pass that writes its set-up again: the loop moved back
+    // to the song's start, the move named with both points before and after.
+    const std::string driver = (dir / "driver.s98").string();
+    WriteBytes(driver, testing::DriverSongWithSetUpAgain().bytes);
+    const json moved = VemtoJson({"-a", driver}).answers.at(0);
+    EXPECT_EQ(moved["why"]["found_by"], "bytes");
+    EXPECT_EQ(moved["why"]["choice"], "bytes_first");
+    ASSERT_EQ(moved["why"]["moves"].size(), 1u);
+    const json& move = moved["why"]["moves"][0];
+    EXPECT_EQ(move["rule"], "notes_repeat_earlier");
+    EXPECT_EQ(move["start"]["to"], moved["loop"]["start"]["seconds"]);
+    EXPECT_EQ(move["end"]["to"], moved["loop"]["end"]["seconds"]);
+    EXPECT_GE(move["start"]["from"].get<double>(), 3.6) << "where the bytes repeat: from the set-up's step on";
 }
 
 #ifdef VEMTO_ANSWER_SCHEMA

@@ -1,6 +1,7 @@
 // The automatic loop search on logs with a known loop, and the comparison it
 // makes; the job that writes the looping file is tested with it.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -197,6 +198,13 @@ TEST(FindLoop, FindsTheKnownLoopOfEveryGeneratedLog) {
     }
 }
 
+// The automatic mode's answer for a file, its loop file written beside it.
+AutoLoopOutcome AutoLoopOfFile(const std::filesystem::path& file) {
+    CollectedLines lines;
+    const std::u16string path = testing::U16(file);
+    return RunAutoLoopSearch(path, path, false, lines);
+}
+
 // What the loop file plays after its cut: every write from the loop target to
 // the end marker, then again. It must be the input's music after the cut.
 TEST(RunAutoLoopSearch, EveryLoopFileWrittenPlaysSeamlessly) {
@@ -205,9 +213,7 @@ TEST(RunAutoLoopSearch, EveryLoopFileWrittenPlaysSeamlessly) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         WriteBytes(dir / "song.s98", c.file);
-        CollectedLines lines;
-        const std::u16string path = testing::U16(dir / "song.s98");
-        const auto result = RunAutoLoopSearch(path, path, false, lines);
+        const AutoLoopOutcome result = AutoLoopOfFile(dir / "song.s98");
         EXPECT_EQ(ToUtf8(ResultText(result)), "ループ付きのファイルを出力しました");
         EXPECT_EQ(ReadBytes(dir / "song.s98"), c.file);
         const auto loopFile = ReadBytes(dir / "song.s98.loop.s98");
@@ -236,15 +242,6 @@ TEST(RunAutoLoopSearch, EveryLoopFileWrittenPlaysSeamlessly) {
 // one pass only: the loop still starts at that moment's time, on the first of
 // its writes that lies the passes' own distance from its repeat, so that the
 // body is that distance and the file does not drift from the passes.
-// The automatic mode's answer for a generated log, written as an S98 file.
-AutoLoopOutcome AutoLoopOfLog(LoopLog& log) {
-    TempDir dir;
-    WriteBytes(dir / "song.s98", log.Finish());
-    CollectedLines lines;
-    const std::u16string path = testing::U16(dir / "song.s98");
-    return RunAutoLoopSearch(path, path, false, lines);
-}
-
 TEST(RunAutoLoopSearch, TheBodyIsThePassesDistanceWhereAMomentsFirstWritesAreStampedEarly) {
     constexpr double kStepMs = 120.0;  // whole ticks: the passes lie exactly one body apart
     constexpr double kEarlyMs = 2.0;
@@ -263,7 +260,9 @@ TEST(RunAutoLoopSearch, TheBodyIsThePassesDistanceWhereAMomentsFirstWritesAreSta
     const std::vector<uint32_t> first = log.Play(firstPass);
     log.Play(secondPass);
     log.Play(Steps(body, 0, 150));
-    const AutoLoopOutcome result = AutoLoopOfLog(log);
+    TempDir dir;
+    WriteBytes(dir / "song.s98", log.Finish());
+    const AutoLoopOutcome result = AutoLoopOfFile(dir / "song.s98");
     ASSERT_TRUE(result.loop.has_value());
     constexpr uint32_t kWriteBytes = 3;  // an S98 write: device and port, register, data
     EXPECT_EQ(result.loop->startOffset, first[0] + kEarlyWrites * kWriteBytes) << "the moment's first steady write";
@@ -271,25 +270,13 @@ TEST(RunAutoLoopSearch, TheBodyIsThePassesDistanceWhereAMomentsFirstWritesAreSta
 }
 
 // A driver's song that loops from its start, whose first pass writes part of
-// its set-up again in its middle (the same values: nothing sounds otherwise):
-// the bytes repeat only from there, the notes from the song's first write.
-// The SSG plays at no volume here, so its tone periods are written unheard.
+// its set-up again in its middle: the bytes repeat only from there, the notes
+// from the song's first write.
 TEST(RunAutoLoopSearch, ADriversLoopFromTheSongsStartWhoseFirstPassWritesItsSetUpAgain) {
-    constexpr double kStepMs = 120.0;
-    constexpr size_t kSetUpStep = 30;  // 3.6 s into the song
-    // The passes (and the intro) end with every FM channel keyed off, as they
-    // began: the chips sound alike at the passes' start and at the cut.
-    const auto keyingAllOff = [](Section section) {
-        for (uint8_t ch = 0; ch < 6; ++ch) {
-            section.back().writes.push_back({0, 0x28, uint8_t((ch % 3) | (ch / 3) << 2)});
-        }
-        return section;
-    };
-    const Section body = keyingAllOff(MusicSection(7, 200, kStepMs));
     struct Case {
         const char* what;
         int introSteps;     // sounding before the passes
-        size_t otherSteps;  // steps before the set-up's whose SSG periods the first pass writes otherwise
+        size_t otherSteps;  // steps before the set-up's whose unheard SSG periods the first pass writes otherwise
         bool fromTheStart;
     };
     const Case cases[] = {
@@ -299,30 +286,21 @@ TEST(RunAutoLoopSearch, ADriversLoopFromTheSongsStartWhoseFirstPassWritesItsSetU
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Section firstPass = body;
-        std::vector<std::array<uint8_t, 3>>& step = firstPass[kSetUpStep].writes;
-        const std::vector<std::array<uint8_t, 3>> periods(step.end() - 6, step.end());
-        step.insert(step.end(), periods.begin(), periods.end());  // its SSG tone periods, written twice
-        for (size_t s = kSetUpStep - c.otherSteps; s < kSetUpStep; ++s) {
-            for (auto& write : firstPass[s].writes) {
-                if (write[0] == 0 && write[1] < 6) write[2] ^= 0x04;  // a tone period
-            }
-        }
-        LoopLog log;
-        if (c.introSteps > 0) log.Play(keyingAllOff(MusicSection(8, c.introSteps, kStepMs)));
-        const std::vector<uint32_t> first = log.Play(firstPass);
-        log.Play(body);
-        log.Play(Steps(body, 0, 150));
-        const AutoLoopOutcome result = AutoLoopOfLog(log);
+        const testing::SetUpAgainSong song = testing::DriverSongWithSetUpAgain(c.introSteps, c.otherSteps);
+        TempDir dir;
+        WriteBytes(dir / "song.s98", song.bytes);
+        const AutoLoopOutcome result = AutoLoopOfFile(dir / "song.s98");
         ASSERT_TRUE(result.loop.has_value());
         ASSERT_TRUE(result.why.has_value());
-        EXPECT_EQ(result.loop->cutTicks - result.loop->startTicks, uint32_t(body.size() * kStepMs)) << "the body";
+        EXPECT_EQ(result.loop->cutTicks - result.loop->startTicks,
+                  uint32_t(testing::kSetUpAgainSteps * testing::kSetUpAgainStepMs))
+            << "the body";
         if (c.fromTheStart) {
-            EXPECT_EQ(result.loop->startOffset, first[0]) << "the song's first write";
+            EXPECT_EQ(result.loop->startOffset, song.firstPass[0]) << "the song's first write";
             ASSERT_EQ(result.why->moves.size(), 1u);
             EXPECT_EQ(result.why->moves[0].rule, LoopRule::NotesRepeatEarlier);
         } else {
-            EXPECT_GT(result.loop->startOffset, first[kSetUpStep]) << "where the bytes repeat";
+            EXPECT_GT(result.loop->startOffset, song.firstPass[testing::kSetUpAgainStep]) << "where the bytes repeat";
             EXPECT_TRUE(result.why->moves.empty());
         }
     }

@@ -164,6 +164,49 @@ inline std::vector<uint8_t> TwoPassSong() {
     return log.Finish();
 }
 
+// A driver's song that loops from its very start: a body of kSetUpAgainSteps
+// steps of kSetUpAgainStepMs, every FM channel keyed off at its end as at its
+// start, played twice and then for 150 steps more. Its first pass writes the
+// SSG tone periods of step kSetUpAgainStep twice (the SSG plays at no volume:
+// nothing sounds otherwise), so that the bytes repeat only from there; with
+// `otherSteps`, it writes other tone periods in that many steps before it.
+// `introSteps` steps of other music (keyed off at their end) come first.
+inline constexpr double kSetUpAgainStepMs = 120.0;  // whole ticks: the passes lie a body apart
+inline constexpr size_t kSetUpAgainStep = 30;
+inline constexpr size_t kSetUpAgainSteps = 200;
+
+struct SetUpAgainSong {
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> firstPass;  // the file offset of each step of the first pass
+};
+
+inline SetUpAgainSong DriverSongWithSetUpAgain(int introSteps = 0, size_t otherSteps = 0) {
+    const auto keyingAllOff = [](Section section) {
+        for (uint8_t ch = 0; ch < 6; ++ch) {
+            section.back().writes.push_back({0, 0x28, uint8_t((ch % 3) | (ch / 3) << 2)});
+        }
+        return section;
+    };
+    const Section body = keyingAllOff(MusicSection(7, int(kSetUpAgainSteps), kSetUpAgainStepMs));
+    Section firstPass = body;
+    std::vector<std::array<uint8_t, 3>>& step = firstPass[kSetUpAgainStep].writes;
+    const std::vector<std::array<uint8_t, 3>> periods(step.end() - 6, step.end());
+    step.insert(step.end(), periods.begin(), periods.end());
+    for (size_t s = kSetUpAgainStep - otherSteps; s < kSetUpAgainStep; ++s) {
+        for (auto& write : firstPass[s].writes) {
+            if (write[0] == 0 && write[1] < 6) write[2] ^= 0x04;  // a tone period
+        }
+    }
+    LoopLog log;
+    if (introSteps > 0) log.Play(keyingAllOff(MusicSection(8, introSteps, kSetUpAgainStepMs)));
+    SetUpAgainSong song;
+    song.firstPass = log.Play(firstPass);
+    log.Play(body);
+    log.Play(Steps(body, 0, 150));
+    song.bytes = log.Finish();
+    return song;
+}
+
 // A log of two songs for the split: two sections of different music, each
 // played twice, three seconds of silence between them.
 inline std::vector<uint8_t> TwoSongLog() {
