@@ -12,6 +12,9 @@
 //
 //   rule                        asks      when                                              verdict
 //   body_too_short              both      the body lasts less than kMinimumBodyMs           no repetition
+//                                           (one of a shorter stretch played over and over
+//                                           lasts that stretch: a waveform written sample
+//                                           by sample)
 //   whole_passes_then_silence   notes     whole passes, no fade, then a silence that is     the song ended
 //                                           no rest
 //   fell_still                  bytes     no write for kSilentEndMs after the music, and    the song ended
