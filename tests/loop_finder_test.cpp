@@ -306,6 +306,22 @@ TEST(RunAutoLoopSearch, ADriversLoopFromTheSongsStartWhoseFirstPassWritesItsSetU
     }
 }
 
+// A waveform written sample by sample: 10 s of one 20 ms cycle of writes to
+// a sounding SSG tone's period, one a tick. Every run of it repeats with any period of
+// whole cycles, but it is one held sound, no loop.
+TEST(RunAutoLoopSearch, AWaveformWrittenSampleBySampleIsNoLoop) {
+    S98Builder song = S98Builder::Version1();
+    song.Timer(1, 1000);
+    song.Write(0, 7, 0x3E).Write(0, 8, 15);  // SSG A: tone on, loudest
+    for (int i = 0; i < 10000; ++i) song.Write(0, 0, uint8_t(100 + i % 20)).Tick();
+    TempDir dir;
+    WriteBytes(dir / "tone.s98", song.End().Bytes());
+    const AutoLoopOutcome result = AutoLoopOfFile(dir / "tone.s98");
+    EXPECT_FALSE(result.loop.has_value());
+    ASSERT_TRUE(result.noLoop.has_value());
+    EXPECT_FALSE(std::filesystem::exists(dir / "tone.s98.loop.s98"));
+}
+
 TEST(RunAutoLoopSearch, LinesFilesAndResults) {
     LoopLog log('3');
     log.Tagged();

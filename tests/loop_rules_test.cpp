@@ -209,12 +209,16 @@ TEST(LoopRules, TheRestAtTheEndIsCountedInTheLogsTicks) {
 // The body's length as measured: a run that repeats a stretch under a second
 // over and over (a waveform written sample by sample) lasts that stretch,
 // whatever multiple of it the candidate's period is; a stretch that only
-// nearly repeats, or one that does not divide the period, leaves the body
-// as it is. Writes every 10 ms on a 1 ms clock; a 2 s body from write 0.
+// nearly repeats, or at another pace, or one that does not divide the period,
+// leaves the body as it is. Writes every 10 ms on a 1 ms clock; a 2 s body
+// from write 0.
 TEST(LoopRules, ABodyThatRepeatsAShorterStretchLastsThatStretch) {
-    const auto waveform = [](size_t length, size_t glitchAt) {
+    // `lateMs`: the second half of every body played that much later.
+    const auto waveform = [](size_t length, size_t glitchAt, uint32_t lateMs = 0) {
         std::vector<SoundWrite> writes;
-        for (uint32_t i = 0; i < 600; ++i) writes.push_back({0x100 + 3 * i, 10 * i, 0x2A00 + i % length});
+        for (uint32_t i = 0; i < 600; ++i) {
+            writes.push_back({0x100 + 3 * i, 10 * i + (i % 200 >= 100 ? lateMs : 0), 0x2A00 + i % length});
+        }
         if (glitchAt < writes.size()) writes[glitchAt].symbol = 0x2BFF;
         return writes;
     };
@@ -228,6 +232,8 @@ TEST(LoopRules, ABodyThatRepeatsAShorterStretchLastsThatStretch) {
         {"a stretch of 50 ms played all along", waveform(5, SIZE_MAX), 50, LoopRule::BodyTooShort},
         {"the same, but for one write of the last pass", waveform(5, 590), 2000, LoopRule::WholeBody},
         {"a stretch of 70 ms, which does not divide the body", waveform(7, SIZE_MAX), 2000, LoopRule::WholeBody},
+        {"the same writes as the 50 ms stretch, not at its pace: a figure", waveform(5, SIZE_MAX, 5), 2000,
+         LoopRule::WholeBody},
         {"a stretch of a second, no shorter than a body", waveform(100, SIZE_MAX), 2000, LoopRule::WholeBody},
     };
     const TickClock clock(1, 1000);

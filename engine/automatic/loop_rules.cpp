@@ -242,23 +242,46 @@ uint32_t CoveredMs(const LogTimes& log, const LoopCandidate& candidate, const En
     return std::max(pairsMs, wentOnTo - secondPassMs);
 }
 
+// How many positions of a run are compared before a stretch is scanned whole.
+constexpr size_t kStretchSamples = 64;
+
+// Whether writes [start, end) repeat the stretch of the first `d` of them
+// over and over: each write is the one `d` before it, at the stretch's own
+// distance in ticks give or take `band` (a waveform written sample by sample
+// keeps its pace; a figure whose notes fall at other times is not one stretch).
+// With `sampled`, only kStretchSamples positions spread over the run.
+bool RepeatsStretch(std::span<const SoundWrite> writes, size_t start, size_t end, size_t d, uint32_t band,
+                    bool sampled) {
+    const PassTiming pace{writes[start + d].ticks - writes[start].ticks, band};
+    const size_t pairs = end - start - d;
+    const size_t step = sampled ? std::max<size_t>(1, pairs / kStretchSamples) : 1;
+    for (size_t i = start; i + d < end; i += step) {
+        if (!SameSymbol(writes[i].symbol, writes[i + d].symbol) || !pace.Admits(writes[i + d].ticks - writes[i].ticks)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // How long the candidate's body really lasts: where its whole run (the body
-// and the pairs after it) repeats a shorter stretch over and over, a stretch
-// under kMinimumBodyMs whose length divides the body (a waveform written
-// sample by sample, a note rewritten every tick), that stretch's time; else
-// the body's.
+// and the pairs after it) repeats a stretch under kMinimumBodyMs over and
+// over at a steady pace, a stretch whose length divides the body (a waveform
+// written sample by sample, a note rewritten every tick), that stretch's
+// time; else the body's. Only the first stretch that its samples admit is
+// scanned whole, so that a run which nearly repeats costs one scan.
 uint32_t RepeatedBodyMs(const LogTimes& log, const LoopCandidate& candidate) {
     const std::span<const SoundWrite> writes = log.Writes();
     const size_t start = candidate.start;
     const size_t end = start + candidate.period + candidate.pairs;
     const uint32_t fromMs = log.MsAt(start);
+    const uint32_t bodyMs = log.MsAt(start + candidate.period) - fromMs;
+    if (bodyMs < kMinimumBodyMs) return bodyMs;
     for (size_t d = 1; d < candidate.period && log.MsAt(start + d) - fromMs < kMinimumBodyMs; ++d) {
-        if (candidate.period % d != 0) continue;
-        size_t i = start;
-        while (i + d < end && SameSymbol(writes[i].symbol, writes[i + d].symbol)) ++i;
-        if (i + d == end) return log.MsAt(start + d) - fromMs;
+        if (candidate.period % d != 0 || !RepeatsStretch(writes, start, end, d, candidate.timing.band, true)) continue;
+        return RepeatsStretch(writes, start, end, d, candidate.timing.band, false) ? log.MsAt(start + d) - fromMs
+                                                                                     : bodyMs;
     }
-    return log.MsAt(start + candidate.period) - fromMs;
+    return bodyMs;
 }
 
 }  // namespace
