@@ -41,6 +41,7 @@ using testing::Together;
 constexpr uint32_t kPsg = uint32_t(S98DeviceType::Psg);
 constexpr uint32_t kOpll = uint32_t(S98DeviceType::Opll);
 constexpr uint32_t kOpl3 = uint32_t(S98DeviceType::Opl3);
+constexpr uint32_t kUnmodelled = 0x7F;  // a device type S98 does not name: no chip model
 
 // A log and the time its loop must start at (within one driver tick), or the
 // reason it has none.
@@ -114,19 +115,24 @@ std::vector<Case> Cases() {
         log.Play(Together(OpllTune(9, 900), PsgTune(10, 900, 1)));  // 15 s of a new scene
         cases.push_back({"two whole passes, then another scene", log.Finish(), first});
     }
-    {
-        // A player's test tone: one note, its waveform 0 to 7 (the OPL3's own
-        // waveforms on: 4-7 sound unlike 0-3), six seconds each.
-        DriverLogger log({kOpl3}, 18, 0.0);
+    // A player's test tone: one note, its waveform 0 to 7 (the OPL3's own
+    // waveforms on: 4-7 sound unlike 0-3), six seconds each; on the OPL3, and
+    // on a chip vemto has no model of, whose writes the notes compare by their
+    // bytes as well.
+    for (const uint32_t device : {kOpl3, kUnmodelled}) {
+        DriverLogger log({device}, 18, 0.0);
         for (uint8_t waveform = 0; waveform < 8; ++waveform) {
             DriverMusic segment(360);
             segment[0] = {{1, 0x05, 0x01}, {0, 0xE0, waveform}, {0, 0xE3, waveform}, {0, 0xA0, 0x41}, {0, 0xB0, 0x32}};
             segment[354] = {{0, 0xB0, 0x12}};  // key off
             log.Play(segment);
         }
-        log.Silence(1000);
-        cases.push_back({"a test tone whose segments differ in one register", log.Finish(), std::nullopt,
-                         NoLoopReason::NoRepetition});
+        // Without a model, the log ending within its last segment: the writes
+        // after the waveform's repeat over most of a segment.
+        if (device == kOpl3) log.Silence(1000);
+        cases.push_back({device == kOpl3 ? "a test tone whose segments differ in one register"
+                                         : "the same on a chip without a model, ending with its last segment",
+                         log.Finish(), std::nullopt, NoLoopReason::NoRepetition});
     }
     return cases;
 }

@@ -279,7 +279,8 @@ bool WrittenInRepetition(std::span<const SoundWrite> writes, const LoopCandidate
 // just before the cut, with other data (a waveform, an instrument, a patch
 // chosen before the part that repeats), and that the part repeated does not
 // write again, makes the same writes sound otherwise. A loop over whole
-// passes repeats all it sets itself. Needs a loop on the byte table.
+// passes repeats all it sets itself. Reads the writes by their bytes (a heard
+// change never names a register), so it serves either table.
 bool PartialPassHeardAlike(const LogLoop& loop) {
     const LoopCandidate& l = loop.search.loop;
     if (loop.search.outcome != LoopOutcome::Found || l.pairs >= l.period) return true;
@@ -345,8 +346,10 @@ LogLoop FindLogLoop(const HeardAndBytes& log, TickClock clock) {
     if (heard.search.outcome != LoopOutcome::Found) return heard;
     LogLoop snapped = OnTheCorrespondingWrite(heard, byteTable.Writes(), clock);
     // Writes that repeat over part of a pass while what they play differs:
-    // nothing heard repeats.
-    if (snapped.writes.data() == byteTable.Writes().data() && !PartialPassHeardAlike(snapped)) {
+    // nothing heard repeats. Asked on the heard table too where the loop could
+    // not be put on the byte table: there a chip without a model is compared
+    // by its writes just the same.
+    if (!PartialPassHeardAlike(snapped)) {
         LogLoop none{LoopSearch{}, heardTable.Writes()};
         none.search.why = heard.search.why;
         none.search.why.moves.clear();
