@@ -128,7 +128,8 @@ std::vector<Case> Cases() {
             log.Play(segment);
         }
         // Without a model, the log ending within its last segment: the writes
-        // after the waveform's repeat over most of a segment.
+        // after the waveform's repeat over most of a segment, and a segment's
+        // six writes are too few to put the loop the notes find on the bytes.
         if (device == kOpl3) log.Silence(1000);
         cases.push_back({device == kOpl3 ? "a test tone whose segments differ in one register"
                                          : "the same on a chip without a model, ending with its last segment",

@@ -280,7 +280,9 @@ bool WrittenInRepetition(std::span<const SoundWrite> writes, const LoopCandidate
 // chosen before the part that repeats), and that the part repeated does not
 // write again, makes the same writes sound otherwise. A loop over whole
 // passes repeats all it sets itself. Reads the writes by their bytes (a heard
-// change never names a register), so it serves either table.
+// change never names a register), so it serves either table; on the heard
+// table a moment's plain writes follow its heard changes, so for a chip with a
+// model it sees less of the moment and refuses no more than on the bytes.
 bool PartialPassHeardAlike(const LogLoop& loop) {
     const LoopCandidate& l = loop.search.loop;
     if (loop.search.outcome != LoopOutcome::Found || l.pairs >= l.period) return true;
