@@ -89,8 +89,7 @@ constexpr uint32_t kSongStartMs = 1000;
 
 // Whether heard write `start` lies within kSongStartMs of the first that sounds.
 bool StartsWithTheSong(std::span<const SoundWrite> heard, size_t start, TickClock clock) {
-    const auto first = std::find_if(heard.begin(), heard.begin() + std::ptrdiff_t(start),
-                                    [](const SoundWrite& w) { return IsNewSound(w); });
+    const auto first = std::find_if(heard.begin(), heard.begin() + std::ptrdiff_t(start), IsNewSound);
     if (first == heard.begin() + std::ptrdiff_t(start)) return true;
     // Tick counts wrap around 2^32: the distance is taken as an unsigned difference.
     return heard[start].ticks - first->ticks <= clock.TicksWithin(kSongStartMs);

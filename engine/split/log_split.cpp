@@ -537,11 +537,17 @@ SongImage MakeSongImage(const LoadedLog& log, const CommandWindow& commands, con
     return image;
 }
 
+// A VGM song image's tag block, in `bytes` (the image or a copy of it): after
+// its end marker, where the log has one.
+std::optional<std::span<const uint8_t>> ImageGd3(const LoadedLog& log, std::span<const uint8_t> bytes,
+                                                 const SongImage& image) {
+    if (log.format != LogFormat::Vgm || !log.layout.gd3) return std::nullopt;
+    return bytes.subspan(image.streamEnd + 1);
+}
+
 // The source of a song image, decoded as the log is.
 LogSource ImageSource(const LoadedLog& log, const SongImage& image) {
-    std::optional<std::span<const uint8_t>> gd3;
-    if (log.format == LogFormat::Vgm && log.layout.gd3) gd3 = std::span<const uint8_t>(image.bytes).subspan(image.streamEnd + 1);
-    return ImageSourceOf(log, image.bytes, gd3);
+    return ImageSourceOf(log, image.bytes, ImageGd3(log, image.bytes, image));
 }
 
 // The loop the automatic mode finds in a song image, and where its
@@ -819,8 +825,7 @@ Written WriteLoopOfImage(const LoadedLog& log, const SongImage& image, std::u16s
     out.s98.numerator = log.s98.numerator;
     out.s98.denominator = log.s98.denominator;
     out.s98.dumpOffset = log.s98.dumpOffset;
-    out.layout.gd3.reset();
-    if (log.format == LogFormat::Vgm && log.layout.gd3) out.layout.gd3 = std::span<const uint8_t>(bytes).subspan(image.streamEnd + 1);
+    out.layout.gd3 = ImageGd3(log, bytes, image);
     return WriteLoopFileOf(out, name, cut);
 }
 
