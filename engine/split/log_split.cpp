@@ -501,26 +501,28 @@ struct SongImage {
     std::vector<uint8_t> bytes;
     uint32_t streamEnd = 0;   // the end marker
     size_t first = 0;         // the log's command the song starts with
-    uint32_t soundAt = 0;     // offset in `bytes` of the first sound's command
+    size_t sound = 0;         // the log's command from which it is copied as the log has it
+    uint32_t soundAt = 0;     // offset in `bytes` of that command
 };
 
 void Append(std::vector<uint8_t>& out, std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
 
 SongImage MakeSongImage(const LoadedLog& log, const CommandWindow& commands, const std::vector<uint8_t>& prefix,
-                        size_t first, size_t sound, size_t end, bool dropLeadingWaits) {
+                        size_t first, size_t sound, size_t end) {
     const std::span<const uint8_t> bytes = log.Bytes();
     SongImage image;
     const uint32_t stream = log.StreamStart();
     image.bytes.assign(bytes.begin(), bytes.begin() + stream);
     Append(image.bytes, prefix);
     image.first = first;
-    const size_t copied = std::min(dropLeadingWaits ? sound : first, end);
+    const size_t copied = std::min(sound, end);
     image.bytes.reserve(image.bytes.size() + (commands[end].offset - commands[first].offset) + 1 +
                         (log.layout.gd3 ? log.layout.gd3->size() : 0));
     for (size_t i = first; i < copied; ++i) {
         if (commands[i].kind != CommandKind::Wait) Append(image.bytes, CommandBytes(bytes, commands, i));
     }
     // From the first sound on, the song as the log has it: one run of bytes.
+    image.sound = copied;
     image.soundAt = uint32_t(image.bytes.size());
     Append(image.bytes, bytes.subspan(commands[copied].offset, commands[end].offset - commands[copied].offset));
     image.streamEnd = uint32_t(image.bytes.size());
@@ -532,7 +534,7 @@ SongImage MakeSongImage(const LoadedLog& log, const CommandWindow& commands, con
     }
     // The song's time as laid out: none before its first sound.
     const size_t last = std::min(end, commands.size() - 1);
-    const uint32_t from = commands[std::min(dropLeadingWaits ? sound : first, last)].ticks;
+    const uint32_t from = commands[std::min(sound, last)].ticks;
     MarkAsLogThatDoesNotLoop(image.bytes, log, commands[last].ticks - from, gd3At);
     return image;
 }
@@ -592,12 +594,20 @@ std::optional<ImageLoop> LoopOfImage(const LogSource& source) {
     return answer;
 }
 
-// The log's command at an offset of a song image laid out without dropped
-// waits (the offsets after the prefix map one to one).
-size_t CommandOfImageOffset(const CommandWindow& commands, const SongImage& image, size_t prefixEnd,
-                            uint32_t offset) {
+// The log's command at an offset of a song image: from its first sound on the
+// offsets map one to one; before it, the writes lie packed without their waits.
+size_t CommandOfImageOffset(std::span<const uint8_t> log, const CommandWindow& commands, const SongImage& image,
+                            size_t prefixEnd, uint32_t offset) {
     if (offset < prefixEnd) return image.first;
-    return commands.AtOffset(commands[image.first].offset + uint32_t(offset - prefixEnd));
+    if (offset >= image.soundAt) return commands.AtOffset(commands[image.sound].offset + uint32_t(offset - image.soundAt));
+    size_t at = prefixEnd;
+    size_t i = image.first;
+    for (; i < image.sound; ++i) {
+        if (commands[i].kind == CommandKind::Wait) continue;
+        at += CommandBytes(log, commands, i).size();
+        if (at > offset) break;
+    }
+    return i;
 }
 
 // ------------------------------------------------------------ the split
@@ -612,7 +622,16 @@ struct Stretch {
 // Where the split tells each song found, in playing order: its stretch, the
 // commands listed so far and the state the log has set (which the song's
 // writing may take on to its start).
-using SongSink = std::function<void(const Stretch&, const CommandWindow&, HeldState&)>;
+// A loop the parting found, with the image it searched.
+struct SearchedImage {
+    Stretch stretch;
+    std::vector<uint8_t> bytes;
+    ImageLoop loop;
+};
+
+// With the image the parting searched for the song's commands, if any: the
+// song's file takes its loop where it is the very same image.
+using SongSink = std::function<void(const Stretch&, const CommandWindow&, HeldState&, const SearchedImage*)>;
 
 class LogSplitter {
 public:
@@ -712,11 +731,13 @@ private:
     // before that song's loop is asked again for a repetition that breaks.
     bool PartByMusic(const Stretch& stretch) {
         std::vector<Stretch> found;
+        searched_.clear();
+        const auto soundBefore = [&](size_t end) { return std::max(stretch.start, std::min(stretch.sound, end)); };
         size_t end = stretch.end;
         for (size_t n = 0; n < kMostSongsInAStretch && end > stretch.start; ++n) {
-            const std::optional<ImageLoop> loop = RawLoop(stretch.start, end);
+            const std::optional<ImageLoop> loop = RawLoop(stretch.start, soundBefore(end), end);
             if (!loop) return false;
-            Stretch song{stretch.start, std::max(stretch.start, std::min(stretch.sound, end)), end, loop->found};
+            Stretch song{stretch.start, soundBefore(end), end, loop->found};
             // A song's passes, then music that does not repeat for as long as
             // a song lasts: a song that plays once follows.
             if (const std::optional<size_t> next = SongAfterBreak(*loop, stretch.start, end)) {
@@ -732,7 +753,8 @@ private:
             // A song before this one repeats for kShortestSongMs at least.
             const bool roomForASong = TicksBetween(stretch.start, loopStart) >= SongTicks();
             const std::optional<ImageLoop> before =
-                roomForASong ? RawLoop(stretch.start, loopStart) : std::optional<ImageLoop>(ImageLoop{});
+                roomForASong ? RawLoop(stretch.start, soundBefore(loopStart), loopStart)
+                             : std::optional<ImageLoop>(ImageLoop{});
             if (!before) return false;
             if (!IsSongsRepetition(*before)) {
                 found.push_back(song);
@@ -756,7 +778,7 @@ private:
                                     units.Point(commands_[song.end].ticks, commands_[song.end].offset)});
                 continue;
             }
-            onSong_(song, commands_, state_);
+            onSong_(song, commands_, state_, Searched(song));
         }
         return true;
     }
@@ -784,17 +806,32 @@ private:
     uint32_t TicksBetween(size_t a, size_t b) const { return commands_[b].ticks - commands_[a].ticks; }
 
     // The loop of the log's commands [start, end) with the state before them,
-    // their waits kept.
-    std::optional<ImageLoop> RawLoop(size_t start, size_t end) {
+    // laid out as a song's file is (no time before `sound`).
+    std::optional<ImageLoop> RawLoop(size_t start, size_t sound, size_t end) {
         state_.Through(start);
         prefix_ = state_.Prefix();
-        raw_ = MakeSongImage(log_, commands_, prefix_, start, start, end, false);
-        return LoopOfImage(ImageSource(log_, raw_));
+        raw_ = MakeSongImage(log_, commands_, prefix_, start, sound, end);
+        std::optional<ImageLoop> loop = LoopOfImage(ImageSource(log_, raw_));
+        if (loop) {
+            // A song that starts the stretch is one of its last two searches.
+            if (searched_.size() == 2) searched_.erase(searched_.begin());
+            searched_.push_back({Stretch{start, sound, end}, raw_.bytes, *loop});
+        }
+        return loop;
+    }
+
+    // The search of this stretch's parting over a song's commands, if any.
+    const SearchedImage* Searched(const Stretch& song) const {
+        for (const SearchedImage& searched : searched_) {
+            const Stretch& s = searched.stretch;
+            if (s.start == song.start && s.sound == song.sound && s.end == song.end) return &searched;
+        }
+        return nullptr;
     }
 
     // The log's command at an offset of the last raw image.
     size_t RawCommand(uint32_t offset) const {
-        return CommandOfImageOffset(commands_, raw_, log_.StreamStart() + prefix_.size(), offset);
+        return CommandOfImageOffset(log_.Bytes(), commands_, raw_, log_.StreamStart() + prefix_.size(), offset);
     }
 
     const LoadedLog& log_;
@@ -808,6 +845,7 @@ private:
     uint32_t partTicks_ = UINT32_MAX;
     std::vector<uint8_t> prefix_;
     SongImage raw_;
+    std::vector<SearchedImage> searched_;  // the last searches of the stretch under way
     std::vector<LeftOutSound> leftOut_;
 };
 
@@ -830,10 +868,14 @@ Written WriteLoopOfImage(const LoadedLog& log, const SongImage& image, std::u16s
 }
 
 // Writes one song's file: its image cut at its loop, or whole where it does not loop.
-SplitSong WriteSong(const LoadedLog& log, const SongImage& image, const UnitClock& units, std::u16string name) {
+SplitSong WriteSong(const LoadedLog& log, const SongImage& image, const UnitClock& units, std::u16string name,
+                    const SearchedImage* searched) {
     SplitSong song;
     song.file = std::move(name);
-    const std::optional<ImageLoop> loop = LoopOfImage(ImageSource(log, image));
+    // An image searched already, byte for byte, has its loop.
+    const std::optional<ImageLoop> loop = searched && searched->bytes == image.bytes
+                                              ? std::optional<ImageLoop>(searched->loop)
+                                              : LoopOfImage(ImageSource(log, image));
     if (loop && loop->found) {
         song.loopStart = units.Point(loop->startTicks, loop->startOffset);
         song.loopEnd = units.Point(loop->cutTicks, loop->cutOffset);
@@ -890,11 +932,12 @@ SplitOutcome RunLogSplit(std::u16string_view inputPath, std::u16string_view outp
     const UnitClock units = log.Units();
     // Each song is written as soon as its stretch is parted, while its
     // commands are listed; the one state the parting reads goes on to its start.
-    const auto writeSong = [&](const Stretch& stretch, const CommandWindow& commands, HeldState& state) {
+    const auto writeSong = [&](const Stretch& stretch, const CommandWindow& commands, HeldState& state,
+                               const SearchedImage* searched) {
         state.Through(stretch.start);
-        SongImage image = MakeSongImage(log, commands, state.Prefix(), stretch.start, stretch.sound, stretch.end, true);
+        SongImage image = MakeSongImage(log, commands, state.Prefix(), stretch.start, stretch.sound, stretch.end);
         const uint32_t number = uint32_t(outcome.songs.size() + 1);
-        SplitSong song = WriteSong(log, image, units, SongFileName(outputBase, number, log.format));
+        SplitSong song = WriteSong(log, image, units, SongFileName(outputBase, number, log.format), searched);
         song.number = number;
         song.start = units.Point(commands[stretch.start].ticks, commands[stretch.start].offset);
         song.end = units.Point(commands[stretch.end].ticks, commands[stretch.end].offset);
