@@ -11,10 +11,17 @@
 
 namespace vemto {
 
-// Memory from the C allocator for `bytes` bytes (at least 1); released with std::free.
-// Large blocks are asked to be backed by huge pages where the system has them:
-// a table of a million entries otherwise costs thousands of page faults.
+// Memory from the C allocator for `bytes` bytes (at least 1), uninitialised;
+// nothing when it cannot be had. Large blocks are asked to be backed by huge
+// pages where the system has them: a table of a million entries otherwise
+// costs thousands of page faults.
 void* TakeMemory(size_t bytes);
+
+// Gives back a block of TakeMemory(bytes) (nothing for a null block). A block
+// of one huge page may be kept for the next request of that size, so that a
+// job that takes many small tables in turn (a song after another) does not
+// have the system clear a fresh page for each.
+void GiveBackMemory(void* block, size_t bytes);
 
 // For tests of the paths a refused request takes: the next `count` requests of
 // TakeMemory for `fromBytes` bytes or more are refused.
@@ -32,13 +39,13 @@ public:
         : data_(std::exchange(other.data_, nullptr)), count_(std::exchange(other.count_, 0)) {}
     CBuffer& operator=(CBuffer&& other) noexcept {
         if (this != &other) {
-            std::free(data_);
+            GiveBackMemory(data_, count_ * sizeof(T));
             data_ = std::exchange(other.data_, nullptr);
             count_ = std::exchange(other.count_, 0);
         }
         return *this;
     }
-    ~CBuffer() { std::free(data_); }
+    ~CBuffer() { GiveBackMemory(data_, count_ * sizeof(T)); }
 
     // Takes room for exactly `count` elements; returns false (leaving the buffer empty) when the
     // allocator refuses. A request for no elements always succeeds.

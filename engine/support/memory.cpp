@@ -4,6 +4,9 @@
 
 #ifdef __linux__
 #include <sys/mman.h>
+
+#include <array>
+#include <mutex>
 #endif
 
 namespace vemto {
@@ -16,6 +19,39 @@ struct Refusal {
 };
 Refusal refusal;  // the programs run one job at a time, on one thread
 
+#ifdef __linux__
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// From a quarter of a huge page on, a block is rounded up to whole huge pages.
+size_t HugeBlockBytes(size_t bytes) {
+    if (bytes < kHugePage / 4) return 0;
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    return rounded >= bytes ? rounded : 0;
+}
+
+// Blocks of one huge page given back and kept for the next request: a few, so
+// that what a job keeps is small beside what it uses.
+class KeptBlocks {
+public:
+    void* Take() {
+        const std::lock_guard lock(mutex_);
+        return count_ == 0 ? nullptr : blocks_[--count_];
+    }
+    bool Keep(void* block) {
+        const std::lock_guard lock(mutex_);
+        if (count_ == blocks_.size()) return false;
+        blocks_[count_++] = block;
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::array<void*, 4> blocks_{};
+    size_t count_ = 0;
+};
+KeptBlocks kept;
+#endif
+
 }  // namespace
 
 void RefuseMemoryRequestsForTesting(size_t fromBytes, int count) { refusal = {fromBytes, count}; }
@@ -26,21 +62,30 @@ void* TakeMemory(size_t bytes) {
         return nullptr;
     }
 #ifdef __linux__
-    constexpr size_t kHugePage = size_t(2) << 20;
     // From a quarter of a huge page on, one huge page costs less than the faults
     // of the small pages it replaces; what it adds stays below 2 MB a block.
-    if (bytes >= kHugePage / 4) {
-        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        if (rounded >= bytes) {
-            void* block = std::aligned_alloc(kHugePage, rounded);
-            if (block != nullptr) {
-                ::madvise(block, rounded, MADV_HUGEPAGE);  // a hint: without huge pages all still works
-                return block;
-            }
+    if (const size_t rounded = HugeBlockBytes(bytes)) {
+        if (rounded == kHugePage) {
+            if (void* block = kept.Take()) return block;
+        }
+        void* block = std::aligned_alloc(kHugePage, rounded);
+        if (block != nullptr) {
+            ::madvise(block, rounded, MADV_HUGEPAGE);  // a hint: without huge pages all still works
+            return block;
         }
     }
 #endif
     return std::malloc(bytes);
+}
+
+void GiveBackMemory(void* block, size_t bytes) {
+    if (block == nullptr) return;
+#ifdef __linux__
+    if (HugeBlockBytes(bytes) == kHugePage && kept.Keep(block)) return;
+#else
+    (void)bytes;  // every block goes back to the C allocator
+#endif
+    std::free(block);
 }
 
 }  // namespace vemto
