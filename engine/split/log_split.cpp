@@ -619,18 +619,18 @@ struct Stretch {
     bool loops = false;
 };
 
-// Where the split tells each song found, in playing order: its stretch, the
-// commands listed so far and the state the log has set (which the song's
-// writing may take on to its start).
-// A loop the parting found, with the image it searched.
+// A search the parting made: the commands and the image it searched, and what it found.
 struct SearchedImage {
     Stretch stretch;
     std::vector<uint8_t> bytes;
     ImageLoop loop;
 };
 
-// With the image the parting searched for the song's commands, if any: the
-// song's file takes its loop where it is the very same image.
+// Where the split tells each song found, in playing order: its stretch, the
+// commands listed so far, the state the log has set (which the song's
+// writing may take on to its start) and the parting's search over the song's
+// commands, if any (the song's file takes what it found where it is the very
+// same image).
 using SongSink = std::function<void(const Stretch&, const CommandWindow&, HeldState&, const SearchedImage*)>;
 
 class LogSplitter {
@@ -815,7 +815,8 @@ private:
         if (loop) {
             // A song that starts the stretch is one of its last two searches.
             if (searched_.size() == 2) searched_.erase(searched_.begin());
-            searched_.push_back({Stretch{start, sound, end}, raw_.bytes, *loop});
+            // Only the mapping of offsets reads the raw image after its search.
+            searched_.push_back({Stretch{start, sound, end}, std::move(raw_.bytes), *loop});
         }
         return loop;
     }

@@ -9,6 +9,15 @@
 #include <mutex>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define VEMTO_HIDE_KEPT_BLOCK(block, bytes) ASAN_POISON_MEMORY_REGION(block, bytes)
+#define VEMTO_SHOW_KEPT_BLOCK(block, bytes) ASAN_UNPOISON_MEMORY_REGION(block, bytes)
+#else
+#define VEMTO_HIDE_KEPT_BLOCK(block, bytes) ((void)(block), (void)(bytes))
+#define VEMTO_SHOW_KEPT_BLOCK(block, bytes) ((void)(block), (void)(bytes))
+#endif
+
 namespace vemto {
 
 namespace {
@@ -30,16 +39,22 @@ size_t HugeBlockBytes(size_t bytes) {
 }
 
 // Blocks of one huge page given back and kept for the next request: a few, so
-// that what a job keeps is small beside what it uses.
+// that what a job keeps is small beside what it uses. A kept block is out of
+// bounds to the address sanitizer until it is taken again, so that a read
+// through a table given back is still caught.
 class KeptBlocks {
 public:
     void* Take() {
         const std::lock_guard lock(mutex_);
-        return count_ == 0 ? nullptr : blocks_[--count_];
+        if (count_ == 0) return nullptr;
+        void* block = blocks_[--count_];
+        VEMTO_SHOW_KEPT_BLOCK(block, kHugePage);
+        return block;
     }
     bool Keep(void* block) {
         const std::lock_guard lock(mutex_);
         if (count_ == blocks_.size()) return false;
+        VEMTO_HIDE_KEPT_BLOCK(block, kHugePage);
         blocks_[count_++] = block;
         return true;
     }
@@ -49,7 +64,7 @@ private:
     std::array<void*, 4> blocks_{};
     size_t count_ = 0;
 };
-KeptBlocks kept;
+constinit KeptBlocks kept;
 #endif
 
 }  // namespace
@@ -73,6 +88,9 @@ void* TakeMemory(size_t bytes) {
             ::madvise(block, rounded, MADV_HUGEPAGE);  // a hint: without huge pages all still works
             return block;
         }
+        // Without alignment: a block that may be kept is still a whole huge
+        // page long, as every request it may serve again expects.
+        if (rounded == kHugePage) return std::malloc(kHugePage);
     }
 #endif
     return std::malloc(bytes);
