@@ -114,6 +114,7 @@ std::u16string RuleText(LoopRule rule) {
         case LoopRule::PlayedThrough: return Say(Message::RulePlayedThrough);
         case LoopRule::NotesWhereBytesFindNone: return Say(Message::RuleNotesWhereBytesFindNone);
         case LoopRule::SeamOnCorrespondingWrites: return Say(Message::RuleSeamOnCorrespondingWrites);
+        case LoopRule::SeamOnSteadyTiming: return Say(Message::RuleSeamOnSteadyTiming);
     }
     return Say(Message::NoRepetition);
 }

@@ -74,6 +74,7 @@ namespace vemto {
     X(RulePlayedThrough, u"無音になるまで各周がバイト列で一致しており、曲は終わっています") \
     X(RuleNotesWhereBytesFindNone, u"バイト列ではループが見つからないので、鳴っている音で探しました") \
     X(RuleSeamOnCorrespondingWrites, u"つなぎ目を同じ瞬間の書き込みに合わせました") \
+    X(RuleSeamOnSteadyTiming, u"ロガーの時刻がずれた瞬間を越えて、開始を周回どおりの間隔の書き込みに移しました") \
     /* The check of looping files: the verdict, then a line a finding. */ \
     X(CheckLoopRight, u"ループは正しい位置にあります") \
     X(CheckLoopWrong, u"ループが正しくありません") \

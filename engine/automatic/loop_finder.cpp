@@ -21,6 +21,9 @@ constexpr auto kAnchorsMs = [] {
 }();
 // Periods tried per anchor: those whose runs end at the anchor match furthest back.
 constexpr size_t kPeriodsPerAnchor = 8;
+// How far past a moment stamped off the passes' steady distance a byte loop's
+// start may go to a pair that is not.
+constexpr uint32_t kSteadySeamMs = 1000;
 
 // z[k] for k in [1, anchor): how many writes before the anchor agree in symbol
 // with the writes k places earlier (the Z-function of the reversed prefix).
@@ -97,8 +100,10 @@ public:
         std::optional<LoopRule> refusedBest;
         if (found_) refusedBest = SearchRefusal();
         if (found_ && !refusedBest) {
-            if (hearing_ == Hearing::Bytes) SeamNearestTheSteadyDistance(best_);
+            std::optional<LoopMove> seamMove;
+            if (hearing_ == Hearing::Bytes) seamMove = SeamNearestTheSteadyDistance(best_);
             LoopSearch search;
+            if (seamMove) search.why.moves.push_back(*seamMove);
             search.outcome = LoopOutcome::Found;
             search.loop = best_;
             search.why.foundBy = hearing_;
@@ -250,22 +255,41 @@ private:
     // off the rest, and the body, which is the start pair's distance, would
     // then drift from every later pass by that much. The start's time stays
     // where the bytes first repeat, and a whole body still repeats from it.
-    void SeamNearestTheSteadyDistance(LoopCandidate& loop) const {
+    // Where no write of that moment lies within the jitter nor a millisecond
+    // (the whole moment stamped off), the start goes on to the first pair
+    // within the jitter, within kSteadySeamMs: the passes repeat from there as
+    // well, and the body is then the log's own. Tells that move
+    // (seam_on_steady_timing).
+    std::optional<LoopMove> SeamNearestTheSteadyDistance(LoopCandidate& loop) const {
         const SteadyDistance steady = SteadyDistanceOf(writes_, loop.start, loop.period, loop.pairs);
         const auto offSteady = [&](size_t k) {
             const uint32_t distance = writes_[loop.start + loop.period + k].ticks - writes_[loop.start + k].ticks;
             return std::min(distance - steady.distance, steady.distance - distance);
         };
-        if (offSteady(0) <= std::max<uint32_t>(steady.jitter, 1)) return;
+        const uint32_t tolerance = std::max<uint32_t>(steady.jitter, 1);
+        if (offSteady(0) <= tolerance) return std::nullopt;
         const uint32_t moment = writes_[loop.start].ticks;
+        const uint32_t startMs = log_.MsAt(loop.start);
         size_t nearest = 0;
         // Only as far as the run still repeats a whole body from the start moved.
-        for (size_t k = 1; k < loop.period && k + loop.period <= loop.pairs && writes_[loop.start + k].ticks == moment;
-             ++k) {
+        size_t k = 1;
+        for (; k < loop.period && k + loop.period <= loop.pairs && writes_[loop.start + k].ticks == moment; ++k) {
             if (offSteady(k) < offSteady(nearest)) nearest = k;
         }
+        // Finer clocks than a millisecond do not move for less: a seam that far
+        // off is the writes of a tick spread over it.
+        const uint32_t movesOn = std::max(tolerance, log_.Clock().TicksWithin(1));
+        for (; offSteady(nearest) > movesOn && k < loop.period && k + loop.period <= loop.pairs &&
+               log_.MsAt(loop.start + k) - startMs <= kSteadySeamMs;
+             ++k) {
+            if (offSteady(k) <= tolerance) nearest = k;
+        }
+        const size_t cut = loop.start + loop.period;
         loop.start += nearest;
         loop.pairs -= nearest;
+        if (log_.MsAt(loop.start) == startMs) return std::nullopt;
+        return LoopMove{LoopRule::SeamOnSteadyTiming, startMs, log_.MsAt(loop.start), log_.MsAt(cut),
+                        log_.MsAt(loop.start + loop.period)};
     }
 
     uint32_t BodyTicks(const LoopCandidate& loop) const {

@@ -34,6 +34,7 @@ constexpr std::array kRuleNames{
     RuleName{LoopRule::PassCovered, "pass_covered", Verdict::Loop},
     RuleName{LoopRule::EndedEveryPass, "ended_every_pass", Verdict::SongEnded},
     RuleName{LoopRule::WithinLongerRepetition, "within_longer_repetition", Verdict::Breaks},
+    RuleName{LoopRule::SeamOnSteadyTiming, "seam_on_steady_timing", Verdict::Loop},
     RuleName{LoopRule::BytesFirst, "bytes_first", Verdict::Loop},
     RuleName{LoopRule::ByteLoopAfterTheMusic, "byte_loop_after_the_music", Verdict::SongEnded},
     RuleName{LoopRule::PartialPassNotHeardAlike, "partial_pass_not_heard_alike", Verdict::TooShort},

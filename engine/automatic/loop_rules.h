@@ -39,6 +39,10 @@
 // The search (loop_finder.h) then refuses the best candidate it accepted when
 //   ended_every_pass            the song played whole passes and fell silent: a body of its passes is no loop
 //   within_longer_repetition    it is a phrase within a longer repetition that is no loop
+// and moves the start of a loop the bytes found:
+//   seam_on_steady_timing       moved: on past a moment the logger stamped off the passes' steady
+//                               distance by more than the jitter and a millisecond, to the first
+//                               pair on it, at most 1 s on (the body is then the passes' own)
 // and the choice (loop_choice.h) takes, in order:
 //   bytes_first                 the loop the bytes find, every write in place (a ripper's seam)
 //   byte_loop_after_the_music   refused: that loop starts where the chips no longer sound
@@ -104,6 +108,7 @@ enum class LoopRule : uint8_t {
     // The search's refusals.
     EndedEveryPass,
     WithinLongerRepetition,
+    SeamOnSteadyTiming,
     // The choice between the comparisons.
     BytesFirst,
     ByteLoopAfterTheMusic,
