@@ -1,5 +1,6 @@
 // Which loop the automatic mode answers of the two its decodings find, on
 // small hand-made tables, and what the seam's sound check compares.
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -116,10 +117,13 @@ TEST(FindLogLoop, ChoosesBetweenTheByteLoopAndTheLoopHeard) {
         std::optional<uint32_t> soundEndWrite;
         std::vector<HeardChange> sound;
         std::optional<size_t> start;  // the loop's first write, or no loop
-        bool byBytes;
+        bool byBytes;                 // the byte loop, moved on past a moment stamped off at most
+        std::optional<size_t> stampedEarly = {};  // a write of the bytes that the logger stamped 2 ms early
     };
     std::vector<uint64_t> seamAlike = Log(2000, 0);
     seamAlike[kIntro - 15] = 1000 + kBody - 15;  // the heard loop's first write, as at its cut
+    std::vector<uint64_t> seamAlikeAt1s = Log(2000, 0);
+    seamAlikeAt1s[kIntro - 10] = 1000 + kBody - 10;
     const Case cases[] = {
         {"heard 0.5 s earlier: the byte loop", Log(3000, 5), Log(2000, 0), {}, {}, kIntro, true},
         {"heard 1.5 s earlier, its seam the same write and sound: the loop heard", Log(3000, 15), seamAlike, {}, {},
@@ -144,11 +148,15 @@ TEST(FindLogLoop, ChoosesBetweenTheByteLoopAndTheLoopHeard) {
          SameAt(Log(2000, 0), 19, 39), {}, {}, 19, false},
         {"the first write otherwise: the loop never starts on it", Differing(BodyFrom(0), {0}),
          SameAt(Log(2000, 0), 1, 21), {}, {}, 1, false},
+        // The 1 s counts from where the bytes first repeat, not from where their start moved on.
+        {"heard 1 s before the bytes' first write, stamped early: the byte loop, moved on", Log(3000, 10),
+         seamAlikeAt1s, {}, {}, kIntro + 1, true, kIntro},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const SoundWriteTable heard = Table(c.heard, c.soundEndWrite);
-        const SoundWriteTable bytes = Table(c.bytes);
+        SoundWriteTable bytes = Table(c.bytes);
+        if (c.stampedEarly) bytes.writes.Span()[*c.stampedEarly].ticks -= 2;
         ChannelTimeline timeline;
         for (const HeardChange& change : c.sound) timeline.Heard(change);
         HeardTable heardTable(heard);
@@ -158,7 +166,9 @@ TEST(FindLogLoop, ChoosesBetweenTheByteLoopAndTheLoopHeard) {
             continue;
         }
         ASSERT_EQ(found.search.outcome, LoopOutcome::Found);
-        EXPECT_EQ(found.search.why.foundBy == Hearing::Bytes && found.search.why.moves.empty(), c.byBytes);
+        const bool movedOnOnly = std::all_of(found.search.why.moves.begin(), found.search.why.moves.end(),
+                                             [](const LoopMove& m) { return m.rule == LoopRule::SeamOnSteadyTiming; });
+        EXPECT_EQ(found.search.why.foundBy == Hearing::Bytes && movedOnOnly, c.byBytes);
         EXPECT_EQ(found.writes[found.search.loop.start].offset, Offset(*c.start));
         EXPECT_EQ(found.search.loop.period, kBody);
     }

@@ -242,35 +242,44 @@ TEST(RunAutoLoopSearch, EveryLoopFileWrittenPlaysSeamlessly) {
 // one pass only: the loop still starts at that moment's time, on the first of
 // its writes that lies the passes' own distance from its repeat, so that the
 // body is that distance and the file does not drift from the passes. Where
-// the whole moment is stamped early, the loop starts at the next moment.
+// the whole moment is stamped early, the loop starts at the next moment, told
+// as a move; where every moment of more than a second is, it stays.
 TEST(RunAutoLoopSearch, TheBodyIsThePassesDistanceWhereAMomentsFirstWritesAreStampedEarly) {
     constexpr double kStepMs = 120.0;  // whole ticks: the passes lie exactly one body apart
     constexpr double kEarlyMs = 2.0;
     constexpr uint32_t kWriteBytes = 3;  // an S98 write: device and port, register, data
     const Section intro = MusicSection(1, 58, kStepMs);
     const Section body = MusicSection(2, 200, kStepMs);
+    const auto bodyMs = uint32_t(body.size() * kStepMs);
     struct Case {
         const char* name;
         size_t earlyWrites;  // of the body's first moment, in the second pass
+        size_t earlySteps;   // or whole moments from the second pass's first
         // The loop's start: the first pass's step and how many of its writes after that step's first.
         size_t step;
         size_t writesIn;
         bool movedOn;  // told as a move: the start's time is not where the bytes first repeat
     };
     const Case cases[] = {
-        {"the moment's first writes", 3, 0, 3, false},
-        {"the whole moment", body[0].writes.size(), 1, 0, true},
+        {"the moment's first writes", 3, 0, 0, 3, false},
+        {"the whole moment", 0, 1, 1, 0, true},
+        {"every moment of 1.2 s", 0, 10, 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_GE(body[0].writes.size(), c.earlyWrites);
+        ASSERT_GT(body[0].writes.size(), c.earlyWrites);
         Section firstPass = body;
         firstPass.back().ms -= kEarlyMs;
         Section secondPass = body;
-        testing::Step early{{body[0].writes.begin(), body[0].writes.begin() + std::ptrdiff_t(c.earlyWrites)}, kEarlyMs};
-        secondPass[0].writes.erase(secondPass[0].writes.begin(),
-                                   secondPass[0].writes.begin() + std::ptrdiff_t(c.earlyWrites));
-        secondPass.insert(secondPass.begin(), early);
+        if (c.earlySteps > 0) {
+            secondPass[c.earlySteps - 1].ms += kEarlyMs;
+        } else {
+            testing::Step early{{body[0].writes.begin(), body[0].writes.begin() + std::ptrdiff_t(c.earlyWrites)},
+                                kEarlyMs};
+            secondPass[0].writes.erase(secondPass[0].writes.begin(),
+                                       secondPass[0].writes.begin() + std::ptrdiff_t(c.earlyWrites));
+            secondPass.insert(secondPass.begin(), early);
+        }
         LoopLog log;
         log.Play(intro);
         const std::vector<uint32_t> first = log.Play(firstPass);
@@ -280,15 +289,18 @@ TEST(RunAutoLoopSearch, TheBodyIsThePassesDistanceWhereAMomentsFirstWritesAreSta
         WriteBytes(dir / "song.s98", log.Finish());
         const AutoLoopOutcome result = AutoLoopOfFile(dir / "song.s98");
         ASSERT_TRUE(result.loop.has_value());
-        EXPECT_EQ(result.loop->startOffset, first[c.step] + c.writesIn * kWriteBytes) << "the first steady write";
-        EXPECT_EQ(result.loop->cutTicks - result.loop->startTicks, uint32_t(body.size() * kStepMs)) << "the body";
+        EXPECT_EQ(result.loop->startOffset, first[c.step] + c.writesIn * kWriteBytes) << "the loop's first write";
+        const bool steady = c.earlySteps * kStepMs <= 1000;
+        EXPECT_EQ(result.loop->cutTicks - result.loop->startTicks, steady ? bodyMs : bodyMs - uint32_t(kEarlyMs))
+            << "the body";
         ASSERT_TRUE(result.why.has_value());
         ASSERT_EQ(result.why->moves.size(), c.movedOn ? 1u : 0u);
         if (c.movedOn) {
             const LoopMove& move = result.why->moves[0];
             EXPECT_EQ(RuleCode(move.rule), "seam_on_steady_timing");
             EXPECT_EQ(move.toStartMs - move.fromStartMs, uint32_t(kStepMs)) << "on to the next moment";
-            EXPECT_EQ(move.toCutMs, move.toStartMs + uint32_t(body.size() * kStepMs));
+            EXPECT_EQ(move.fromCutMs, move.fromStartMs + bodyMs - uint32_t(kEarlyMs)) << "the cut it had";
+            EXPECT_EQ(move.toCutMs, move.toStartMs + bodyMs);
         }
     }
 }

@@ -174,7 +174,13 @@ std::optional<LogLoop> HeardEarlier(const LogLoop& bytes, HeardTable& heardTable
     const size_t start = earlier - back;
     // Tick counts wrap around 2^32: the distance back is taken as a signed difference.
     const int64_t earlierBy = int32_t(bytes.writes[b.start].ticks - heard[start].ticks);
-    if (earlierBy <= int64_t(clock.TicksWithin(kByteSeamLeewayMs))) return std::nullopt;
+    // The leeway counts from where the bytes first repeat, before their search
+    // moved the start on past a moment stamped off (seam_on_steady_timing).
+    uint32_t movedOnMs = 0;
+    for (const LoopMove& move : bytes.search.why.moves) {
+        if (move.rule == LoopRule::SeamOnSteadyTiming) movedOnMs += move.toStartMs - move.fromStartMs;
+    }
+    if (earlierBy <= int64_t(clock.TicksWithin(kByteSeamLeewayMs + movedOnMs))) return std::nullopt;
     // The run forward may reach the end of the log.
     const SoundWriteTable* whole = heardTable.Whole();
     if (whole == nullptr) return OutOfMemory(bytes.writes);

@@ -105,7 +105,7 @@ enum class LoopRule : uint8_t {
     PassTooShort,
     StillAfterThePass,
     PassCovered,
-    // The search's refusals.
+    // The search's refusals and its move.
     EndedEveryPass,
     WithinLongerRepetition,
     SeamOnSteadyTiming,
