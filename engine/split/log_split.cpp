@@ -619,19 +619,18 @@ struct Stretch {
     bool loops = false;
 };
 
-// A search the parting made: the commands and the image it searched, and what it found.
+// A search the parting made: the image it searched and what it found.
 struct SearchedImage {
-    Stretch stretch;
     std::vector<uint8_t> bytes;
     ImageLoop loop;
 };
 
 // Where the split tells each song found, in playing order: its stretch, the
 // commands listed so far, the state the log has set (which the song's
-// writing may take on to its start) and the parting's search over the song's
-// commands, if any (the song's file takes what it found where it is the very
-// same image).
-using SongSink = std::function<void(const Stretch&, const CommandWindow&, HeldState&, const SearchedImage*)>;
+// writing may take on to its start) and the parting's last searches (the
+// song's file takes what one found where it is the very same image).
+using SongSink =
+    std::function<void(const Stretch&, const CommandWindow&, HeldState&, std::span<const SearchedImage>)>;
 
 class LogSplitter {
 public:
@@ -778,7 +777,7 @@ private:
                                     units.Point(commands_[song.end].ticks, commands_[song.end].offset)});
                 continue;
             }
-            onSong_(song, commands_, state_, Searched(song));
+            onSong_(song, commands_, state_, searched_);
         }
         return true;
     }
@@ -816,18 +815,9 @@ private:
             // A song that starts the stretch is one of its last two searches.
             if (searched_.size() == 2) searched_.erase(searched_.begin());
             // Only the mapping of offsets reads the raw image after its search.
-            searched_.push_back({Stretch{start, sound, end}, std::move(raw_.bytes), *loop});
+            searched_.push_back({std::move(raw_.bytes), *loop});
         }
         return loop;
-    }
-
-    // The search of this stretch's parting over a song's commands, if any.
-    const SearchedImage* Searched(const Stretch& song) const {
-        for (const SearchedImage& searched : searched_) {
-            const Stretch& s = searched.stretch;
-            if (s.start == song.start && s.sound == song.sound && s.end == song.end) return &searched;
-        }
-        return nullptr;
     }
 
     // The log's command at an offset of the last raw image.
@@ -870,13 +860,14 @@ Written WriteLoopOfImage(const LoadedLog& log, const SongImage& image, std::u16s
 
 // Writes one song's file: its image cut at its loop, or whole where it does not loop.
 SplitSong WriteSong(const LoadedLog& log, const SongImage& image, const UnitClock& units, std::u16string name,
-                    const SearchedImage* searched) {
+                    std::span<const SearchedImage> searched) {
     SplitSong song;
     song.file = std::move(name);
     // An image searched already, byte for byte, has its loop.
-    const std::optional<ImageLoop> loop = searched && searched->bytes == image.bytes
-                                              ? std::optional<ImageLoop>(searched->loop)
-                                              : LoopOfImage(ImageSource(log, image));
+    const auto known = std::find_if(searched.begin(), searched.end(),
+                                    [&](const SearchedImage& s) { return s.bytes == image.bytes; });
+    const std::optional<ImageLoop> loop =
+        known != searched.end() ? std::optional<ImageLoop>(known->loop) : LoopOfImage(ImageSource(log, image));
     if (loop && loop->found) {
         song.loopStart = units.Point(loop->startTicks, loop->startOffset);
         song.loopEnd = units.Point(loop->cutTicks, loop->cutOffset);
@@ -934,7 +925,7 @@ SplitOutcome RunLogSplit(std::u16string_view inputPath, std::u16string_view outp
     // Each song is written as soon as its stretch is parted, while its
     // commands are listed; the one state the parting reads goes on to its start.
     const auto writeSong = [&](const Stretch& stretch, const CommandWindow& commands, HeldState& state,
-                               const SearchedImage* searched) {
+                               std::span<const SearchedImage> searched) {
         state.Through(stretch.start);
         SongImage image = MakeSongImage(log, commands, state.Prefix(), stretch.start, stretch.sound, stretch.end);
         const uint32_t number = uint32_t(outcome.songs.size() + 1);
