@@ -21,7 +21,7 @@ namespace {
 
 // Pairs of points: a write of the first pass and the one a body later (by the
 // byte loop), then writes and the bytes after them spread over the log.
-std::vector<std::pair<uint32_t, uint32_t>> Points(std::span<const SoundWrite> writes, TickClock clock,
+std::vector<std::pair<uint32_t, uint32_t>> Points(SoundWriteView writes, TickClock clock,
                                                   uint32_t endTicks) {
     std::vector<std::pair<uint32_t, uint32_t>> points;
     const LoopSearch loop = FindLoop(writes, endTicks, endTicks, clock, Hearing::Bytes);
@@ -61,7 +61,7 @@ TEST(SeamHeardAgain, AnswersAsTheTimelineOfTheWholeDecoding) {
         const testing::MemoryLog memory(log);
         const LogSource& source = memory.Source();
         const TickClock clock = memory.Clock();
-        std::optional<SoundWriteTable> bytes(std::in_place);
+        std::optional<PackedWriteTable> bytes(std::in_place);
         ASSERT_TRUE(source.Decode(nullptr, Hearing::Notes, &timeline, &*bytes));
         const SeamHeardBy seam([&](HeardListener& listener, uint32_t last) { source.Hear(listener, last); });
         size_t alike = 0;

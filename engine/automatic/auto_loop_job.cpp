@@ -25,7 +25,7 @@ AutoLoopOutcome ReportAndWriteLoop(const LogLoop& found, LoadedLog& log, TickClo
                                    std::u16string_view outputBase, AutoLoopEvents& events) {
     const LogFormat format = log.format;
     const LoopSearch& search = found.search;
-    const std::span<const SoundWrite> writes = found.writes;
+    const SoundWriteView writes = found.writes;
     if (search.outcome == LoopOutcome::OutOfMemory) return Outcome(OutOfMemoryOutcome(), format);
     AutoLoopOutcome outcome = Outcome(OutcomeOf(OutcomeKind::NoLoop), format);
     outcome.why = search.why;

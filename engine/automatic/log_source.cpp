@@ -58,9 +58,14 @@ LogSource ImageSourceOf(const LoadedLog& log, std::span<const uint8_t> image,
 }
 
 std::optional<SoundWriteTable> LogSource::Decode(JobEvents* events, Hearing hearing, HeardListener* listener,
-                                                 SoundWriteTable* bytesTable) const {
+                                                 PackedWriteTable* bytesTable) const {
     if (format == LogFormat::Vgm) return DecodeVgmSoundWrites(bytes, layout, events, hearing, listener, bytesTable);
     return DecodeSoundWrites(bytes, dumpOffset, chips, clock, events, hearing, listener, bytesTable);
+}
+
+std::optional<PackedWriteTable> LogSource::DecodeBytes(JobEvents* events) const {
+    if (format == LogFormat::Vgm) return DecodePackedVgmSoundWrites(bytes, layout, events);
+    return DecodePackedSoundWrites(bytes, dumpOffset, chips, clock, events);
 }
 
 std::optional<SoundWriteTable> LogSource::DecodeThrough(uint32_t through, size_t after) const {
@@ -104,14 +109,14 @@ bool FindLoopOfLog(const LogSource& log, JobEvents* events, std::optional<LogRow
     // the choice asks.
     std::optional<RowsFromDecoding> picture;
     if (rows != nullptr) picture.emplace(log.clock, log.chips);
-    SoundWriteTable written;
+    PackedWriteTable written;
     std::optional<SoundWriteTable> sound;
     if (picture) {
         sound = log.Decode(events, Hearing::Notes, &*picture, &written);
         if (!sound) return false;
         *rows = picture->Take();
     } else {
-        std::optional<SoundWriteTable> decoded = log.Decode(events, Hearing::Bytes);
+        std::optional<PackedWriteTable> decoded = log.DecodeBytes(events);
         if (!decoded) return false;
         written = std::move(*decoded);
     }

@@ -71,7 +71,9 @@ struct LogSource {
 
     // The decoding of the whole stream (DecodeSoundWrites, DecodeVgmSoundWrites).
     std::optional<SoundWriteTable> Decode(JobEvents* events, Hearing hearing, HeardListener* listener = nullptr,
-                                          SoundWriteTable* bytesTable = nullptr) const;
+                                          PackedWriteTable* bytesTable = nullptr) const;
+    // Every write by its bytes, packed (DecodePackedSoundWrites, DecodePackedVgmSoundWrites).
+    std::optional<PackedWriteTable> DecodeBytes(JobEvents* events) const;
     // Its first writes (DecodeSoundWritesThrough, DecodeVgmSoundWritesThrough).
     std::optional<SoundWriteTable> DecodeThrough(uint32_t through, size_t after) const;
     // Hears the stream up to `last` (HearSoundWrites, HearVgmSoundWrites).

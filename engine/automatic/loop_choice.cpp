@@ -13,9 +13,9 @@ namespace {
 // byte for byte, and the ripper's point is where the bytes repeat.
 constexpr uint32_t kByteSeamLeewayMs = 1000;
 
-uint32_t StartTicks(const LogLoop& loop) { return loop.writes[loop.search.loop.start].ticks; }
+uint32_t StartTicks(const LogLoop& loop) { return loop.writes.Ticks(loop.search.loop.start); }
 uint32_t CutTicks(const LogLoop& loop) {
-    return loop.writes[loop.search.loop.start + loop.search.loop.period].ticks;
+    return loop.writes.Ticks(loop.search.loop.start + loop.search.loop.period);
 }
 
 // A rule's move of a loop's points, as the answer tells it.
@@ -31,7 +31,7 @@ RefusedCandidate RefusedByChoice(LoopRule rule, const LogLoop& loop, TickClock c
 }
 
 // The answer when a working table cannot be allocated.
-LogLoop OutOfMemory(std::span<const SoundWrite> writes) {
+LogLoop OutOfMemory(SoundWriteView writes) {
     LogLoop loop{LoopSearch{}, writes};
     loop.search.outcome = LoopOutcome::OutOfMemory;
     return loop;
@@ -42,11 +42,7 @@ LogLoop OutOfMemory(std::span<const SoundWrite> writes) {
 constexpr size_t kHeardAfter = kSteadySample + 1;
 
 // The index of the first write at or after file offset `offset`.
-size_t WriteAt(std::span<const SoundWrite> writes, uint32_t offset) {
-    return size_t(std::lower_bound(writes.begin(), writes.end(), offset,
-                                   [](const SoundWrite& w, uint32_t o) { return w.offset < o; }) -
-                  writes.begin());
-}
+size_t WriteAt(SoundWriteView writes, uint32_t offset) { return writes.FirstAtOrAfter(offset); }
 
 // A first pass may differ from the next pass in at most one write for this
 // many of the next pass's writes: a driver writing its set-up again adds a
@@ -55,13 +51,13 @@ constexpr size_t kPassWritesPerOtherWrite = 32;
 
 // How many of the writes [first, cut) are not among the writes [cut, cut +
 // period), both taken as a bag of symbols; nothing when the bags cannot be kept.
-std::optional<size_t> WritesOfTheFirstPassOnly(std::span<const SoundWrite> bytes, size_t first, size_t cut,
+std::optional<size_t> WritesOfTheFirstPassOnly(SoundWriteView bytes, size_t first, size_t cut,
                                                size_t period) {
     try {
         const auto symbols = [&](size_t from, size_t to) {
             std::vector<uint64_t> bag;
             bag.reserve(to - from);
-            for (size_t i = from; i < to; ++i) bag.push_back(bytes[i].symbol & ~kLevelWrite);
+            for (size_t i = from; i < to; ++i) bag.push_back(bytes.Symbol(i) & ~kLevelWrite);
             std::sort(bag.begin(), bag.end());
             return bag;
         };
@@ -88,11 +84,12 @@ std::optional<size_t> WritesOfTheFirstPassOnly(std::span<const SoundWrite> bytes
 constexpr uint32_t kSongStartMs = 1000;
 
 // Whether heard write `start` lies within kSongStartMs of the first that sounds.
-bool StartsWithTheSong(std::span<const SoundWrite> heard, size_t start, TickClock clock) {
-    const auto first = std::find_if(heard.begin(), heard.begin() + std::ptrdiff_t(start), IsNewSound);
-    if (first == heard.begin() + std::ptrdiff_t(start)) return true;
+bool StartsWithTheSong(SoundWriteView heard, size_t start, TickClock clock) {
+    size_t first = 0;
+    while (first < start && !IsNewSound(heard.Symbol(first))) ++first;
+    if (first == start) return true;
     // Tick counts wrap around 2^32: the distance is taken as an unsigned difference.
-    return heard[start].ticks - first->ticks <= clock.TicksWithin(kSongStartMs);
+    return heard.Ticks(start) - heard.Ticks(first) <= clock.TicksWithin(kSongStartMs);
 }
 
 // Whether a loop heard earlier than the byte loop keeps its seam on the
@@ -107,14 +104,14 @@ bool StartsWithTheSong(std::span<const SoundWrite> heard, size_t start, TickCloc
 std::optional<bool> SeamCorresponds(const LogLoop& heard, const LogLoop& bytes, const SeamSound& sound,
                                     TickClock clock) {
     const LoopCandidate& h = heard.search.loop;
-    const uint32_t startOffset = heard.writes[h.start].offset;
-    const uint32_t cutOffset = heard.writes[h.start + h.period].offset;
+    const uint32_t startOffset = heard.writes.Offset(h.start);
+    const uint32_t cutOffset = heard.writes.Offset(h.start + h.period);
     const size_t start = WriteAt(bytes.writes, startOffset);
     const size_t cut = WriteAt(bytes.writes, cutOffset);
     const size_t period = bytes.search.loop.period;
     if (cut >= bytes.writes.size() || cut - start < period) return false;
     if (cut - start == period) {
-        return SameSymbol(bytes.writes[start].symbol, bytes.writes[cut].symbol) &&
+        return bytes.writes.SameMusic(start, cut) &&
                sound.SoundsAlike(startOffset, cutOffset);
     }
     // Every write past the next pass's count is one the next pass lacks.
@@ -136,7 +133,7 @@ constexpr size_t kAgreeingBeforeALoneChange = 16;
 // differs alone: one with kAgreeingBeforeALoneChange agreeing pairs before it,
 // or one or more agreeing pairs and then the log's first write. The pairs
 // passed over count among those returned.
-size_t AgreeingBack(std::span<const SoundWrite> heard, size_t earlier, size_t later, const PassTiming& timing) {
+size_t AgreeingBack(SoundWriteView heard, size_t earlier, size_t later, const PassTiming& timing) {
     const auto agree = [&](size_t back) { return Agree(heard, earlier - 1 - back, later - 1 - back, timing); };
     size_t back = 0;
     while (back < earlier) {
@@ -162,18 +159,18 @@ size_t AgreeingBack(std::span<const SoundWrite> heard, size_t earlier, size_t la
 std::optional<LogLoop> HeardEarlier(const LogLoop& bytes, HeardTable& heardTable, TickClock clock,
                                     const SeamSound& sound) {
     const LoopCandidate& b = bytes.search.loop;
-    const std::optional<std::span<const SoundWrite>> through =
-        heardTable.Through(bytes.writes[b.start + b.period].offset, kHeardAfter);
+    const std::optional<SoundWriteView> through =
+        heardTable.Through(bytes.writes.Offset(b.start + b.period), kHeardAfter);
     if (!through) return OutOfMemory(bytes.writes);
-    std::span<const SoundWrite> heard = *through;
-    const size_t later = WriteAt(heard, bytes.writes[b.start + b.period].offset);
-    const size_t earlier = WriteAt(heard, bytes.writes[b.start].offset);
+    SoundWriteView heard = *through;
+    const size_t later = WriteAt(heard, bytes.writes.Offset(b.start + b.period));
+    const size_t earlier = WriteAt(heard, bytes.writes.Offset(b.start));
     if (later >= heard.size() || earlier >= later) return std::nullopt;
     const PassTiming timing = TimingOfRuns(heard, earlier, later, TimingBandTicks(clock));
     const size_t back = AgreeingBack(heard, earlier, later, timing);
     const size_t start = earlier - back;
     // Tick counts wrap around 2^32: the distance back is taken as a signed difference.
-    const int64_t earlierBy = int32_t(bytes.writes[b.start].ticks - heard[start].ticks);
+    const int64_t earlierBy = int32_t(bytes.writes.Ticks(b.start) - heard.Ticks(start));
     // The leeway counts from where the bytes first repeat, before their search
     // moved the start on past a moment stamped off (seam_on_steady_timing).
     uint32_t movedOnMs = 0;
@@ -204,9 +201,9 @@ constexpr size_t kSeamRun = 256;
 // Fewer agreeing writes than this tell no distance.
 constexpr size_t kSeamEvidence = 8;
 
-size_t AgreeingRun(std::span<const SoundWrite> bytes, size_t earlier, size_t later) {
+size_t AgreeingRun(SoundWriteView bytes, size_t earlier, size_t later) {
     size_t run = 0;
-    while (run < kSeamRun && later + run < bytes.size() && SameSymbol(bytes[earlier + run].symbol, bytes[later + run].symbol)) {
+    while (run < kSeamRun && later + run < bytes.size() && bytes.SameMusic(earlier + run, later + run)) {
         ++run;
     }
     return run;
@@ -219,10 +216,10 @@ size_t AgreeingRun(std::span<const SoundWrite> bytes, size_t earlier, size_t lat
 // agreement begins, when that lies near the heard start, and the cut that
 // many writes later. The heard loop's own points where the writes agree too
 // little to tell.
-LogLoop OnTheCorrespondingWrite(const LogLoop& heard, std::span<const SoundWrite> bytes, TickClock clock) {
+LogLoop OnTheCorrespondingWrite(const LogLoop& heard, SoundWriteView bytes, TickClock clock) {
     const LoopCandidate& h = heard.search.loop;
-    const size_t start = WriteAt(bytes, heard.writes[h.start].offset);
-    const size_t cut = WriteAt(bytes, heard.writes[h.start + h.period].offset);
+    const size_t start = WriteAt(bytes, heard.writes.Offset(h.start));
+    const size_t cut = WriteAt(bytes, heard.writes.Offset(h.start + h.period));
     if (cut >= bytes.size() || start >= cut || cut - start <= kSeamReach) return heard;
     const size_t heardPeriod = cut - start;
     const size_t middle = start + heardPeriod / 2;
@@ -241,9 +238,9 @@ LogLoop OnTheCorrespondingWrite(const LogLoop& heard, std::span<const SoundWrite
     // Where the writes agree at that distance, back from the middle.
     size_t from = middle;
     const size_t earliest = start > kSeamReach ? start - kSeamReach : 0;
-    while (from > earliest && SameSymbol(bytes[from - 1].symbol, bytes[from - 1 + period].symbol)) --from;
+    while (from > earliest && bytes.SameMusic(from - 1, from - 1 + period)) --from;
     size_t seam = from <= start + kSeamReach ? from : start;
-    if (!SameSymbol(bytes[seam].symbol, bytes[seam + period].symbol)) return heard;
+    if (!bytes.SameMusic(seam, seam + period)) return heard;
     LogLoop snapped = heard;
     snapped.writes = bytes;
     snapped.search.loop.start = seam;
@@ -260,19 +257,19 @@ constexpr size_t kMomentReach = 64;
 
 // The data of the last write to `target` at `ticks` before write `at`, when
 // the moment at `ticks` wrote it before `at`.
-std::optional<uint8_t> WrittenInMomentBefore(std::span<const SoundWrite> writes, size_t at, uint64_t target) {
-    const uint32_t ticks = writes[at].ticks;
-    for (size_t k = 1; k <= kMomentReach && k <= at && writes[at - k].ticks == ticks; ++k) {
-        const uint64_t symbol = writes[at - k].symbol & ~kLevelWrite;
+std::optional<uint8_t> WrittenInMomentBefore(SoundWriteView writes, size_t at, uint64_t target) {
+    const uint32_t ticks = writes.Ticks(at);
+    for (size_t k = 1; k <= kMomentReach && k <= at && writes.Ticks(at - k) == ticks; ++k) {
+        const uint64_t symbol = writes.Symbol(at - k) & ~kLevelWrite;
         if (symbol >> 8 == target) return uint8_t(symbol);
     }
     return std::nullopt;
 }
 
 // Whether the part repeated writes `target` again (then it sets it alike).
-bool WrittenInRepetition(std::span<const SoundWrite> writes, const LoopCandidate& l, uint64_t target) {
+bool WrittenInRepetition(SoundWriteView writes, const LoopCandidate& l, uint64_t target) {
     for (size_t i = l.start + l.period; i < l.start + l.period + l.pairs; ++i) {
-        if ((writes[i].symbol & ~kLevelWrite) >> 8 == target) return true;
+        if ((writes.Symbol(i) & ~kLevelWrite) >> 8 == target) return true;
     }
     return false;
 }
@@ -291,11 +288,11 @@ bool WrittenInRepetition(std::span<const SoundWrite> writes, const LoopCandidate
 bool PartialPassHeardAlike(const LogLoop& loop) {
     const LoopCandidate& l = loop.search.loop;
     if (loop.search.outcome != LoopOutcome::Found || l.pairs >= l.period) return true;
-    const std::span<const SoundWrite> writes = loop.writes;
+    const SoundWriteView writes = loop.writes;
     const size_t cut = l.start + l.period;
-    for (size_t k = 1; k <= kMomentReach && k <= l.start && writes[l.start - k].ticks == writes[l.start].ticks; ++k) {
-        const uint64_t symbol = writes[l.start - k].symbol & ~kLevelWrite;
-        if (IsHeardChange(writes[l.start - k])) continue;
+    for (size_t k = 1; k <= kMomentReach && k <= l.start && writes.Ticks(l.start - k) == writes.Ticks(l.start); ++k) {
+        const uint64_t symbol = writes.Symbol(l.start - k) & ~kLevelWrite;
+        if (IsHeardChange(writes.Symbol(l.start - k))) continue;
         const std::optional<uint8_t> atCut = WrittenInMomentBefore(writes, cut, symbol >> 8);
         if (atCut && *atCut != uint8_t(symbol) && !WrittenInRepetition(writes, l, symbol >> 8)) return false;
     }
@@ -305,15 +302,15 @@ bool PartialPassHeardAlike(const LogLoop& loop) {
 // How far a byte loop has the heard table read: through its cut.
 uint32_t HeardThrough(const LogLoop& bytes) {
     const LoopCandidate& b = bytes.search.loop;
-    return bytes.writes[b.start + b.period].offset;
+    return bytes.writes.Offset(b.start + b.period);
 }
 
 }  // namespace
 
 LogLoop FindLogLoop(const HeardAndBytes& log, TickClock clock) {
-    const SoundWriteTable& byteTable = log.bytes;
-    LogLoop bytes{FindLoop(byteTable.Writes(), byteTable.endTicks, byteTable.soundEndTicks, clock, Hearing::Bytes),
-                  byteTable.Writes()};
+    const ByteWrites& byteTable = log.bytes;
+    LogLoop bytes{FindLoop(byteTable.writes, byteTable.endTicks, byteTable.soundEndTicks, clock, Hearing::Bytes),
+                  byteTable.writes};
     if (bytes.search.outcome == LoopOutcome::OutOfMemory) return bytes;
     std::vector<RefusedCandidate> refused;
     LoopRule choice = LoopRule::NotesWhereBytesFindNone;
@@ -343,7 +340,7 @@ LogLoop FindLogLoop(const HeardAndBytes& log, TickClock clock) {
         }
     }
     const SoundWriteTable* whole = log.heard.Whole();
-    if (whole == nullptr) return OutOfMemory(byteTable.Writes());
+    if (whole == nullptr) return OutOfMemory(byteTable.writes);
     const SoundWriteTable& heardTable = *whole;
     LogLoop heard{FindLoop(heardTable.Writes(), heardTable.endTicks, heardTable.soundEndTicks, clock),
                   heardTable.Writes()};
@@ -351,7 +348,7 @@ LogLoop FindLogLoop(const HeardAndBytes& log, TickClock clock) {
     std::vector<RefusedCandidate>& told = heard.search.why.refused;
     told.insert(told.end(), refused.begin(), refused.end());
     if (heard.search.outcome != LoopOutcome::Found) return heard;
-    LogLoop snapped = OnTheCorrespondingWrite(heard, byteTable.Writes(), clock);
+    LogLoop snapped = OnTheCorrespondingWrite(heard, byteTable.writes, clock);
     // Writes that repeat over part of a pass while what they play differs:
     // nothing heard repeats. Asked on the heard table too where the loop could
     // not be put on the byte table: there a chip without a model is compared

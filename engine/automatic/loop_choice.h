@@ -15,11 +15,24 @@
 
 namespace vemto {
 
+// Every write of a log by its bytes, as the choice reads it: a packed table
+// (the automatic mode's) or a plain one.
+struct ByteWrites {
+    ByteWrites(const PackedWriteTable& table)  // NOLINT: either table reads alike
+        : writes(table.Writes()), endTicks(table.endTicks), soundEndTicks(table.soundEndTicks) {}
+    ByteWrites(const SoundWriteTable& table)  // NOLINT
+        : writes(table.Writes()), endTicks(table.endTicks), soundEndTicks(table.soundEndTicks) {}
+
+    SoundWriteView writes;
+    uint32_t endTicks = 0;
+    uint32_t soundEndTicks = 0;
+};
+
 // A log decoded both ways: every write by its bytes, and what the chips play,
 // decoded as far as the choice reads it.
 struct HeardAndBytes {
     HeardTable& heard;             // Hearing::Notes
-    const SoundWriteTable& bytes;  // Hearing::Bytes
+    ByteWrites bytes;              // Hearing::Bytes
     const SeamSound& sound;        // what the channels play, as the walk that fills `heard` hears it
 };
 
@@ -27,7 +40,7 @@ struct HeardAndBytes {
 // was found, accepted and moved) and the table it indexes.
 struct LogLoop {
     LoopSearch search;
-    std::span<const SoundWrite> writes;
+    SoundWriteView writes;
 };
 
 // Finds the loop of a log decoded both ways, by the choice of loop_rules.h:

@@ -27,20 +27,22 @@ constexpr uint32_t kSteadySeamMs = 1000;
 
 // z[k] for k in [1, anchor): how many writes before the anchor agree in symbol
 // with the writes k places earlier (the Z-function of the reversed prefix).
-void MatchLengthsBackFrom(std::span<const SoundWrite> writes, size_t anchor, std::span<uint32_t> z) {
-    const auto reversed = [&](size_t k) { return writes[anchor - 1 - k].symbol & ~kLevelWrite; };
-    z[0] = uint32_t(anchor);
-    size_t left = 0;
-    size_t right = 0;
-    for (size_t k = 1; k < anchor; ++k) {
-        size_t length = k < right ? std::min<size_t>(right - k, z[k - left]) : 0;
-        while (k + length < anchor && reversed(length) == reversed(k + length)) ++length;
-        z[k] = uint32_t(length);
-        if (k + length > right) {
-            left = k;
-            right = k + length;
+void MatchLengthsBackFrom(SoundWriteView writes, size_t anchor, std::span<uint32_t> z) {
+    writes.WithMatchKeys([&](auto key) {
+        const auto reversed = [&](size_t k) { return key(anchor - 1 - k); };
+        z[0] = uint32_t(anchor);
+        size_t left = 0;
+        size_t right = 0;
+        for (size_t k = 1; k < anchor; ++k) {
+            size_t length = k < right ? std::min<size_t>(right - k, z[k - left]) : 0;
+            while (k + length < anchor && reversed(length) == reversed(k + length)) ++length;
+            z[k] = uint32_t(length);
+            if (k + length > right) {
+                left = k;
+                right = k + length;
+            }
         }
-    }
+    });
 }
 
 struct Period {
@@ -66,7 +68,7 @@ std::array<Period, kPeriodsPerAnchor> BestPeriods(std::span<const uint32_t> z, s
 
 class LoopSearcher {
 public:
-    LoopSearcher(std::span<const SoundWrite> writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock,
+    LoopSearcher(SoundWriteView writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock,
                  Hearing hearing)
         : writes_(writes),
           log_(writes, endTicks, soundEndTicks, clock, hearing),
@@ -238,7 +240,7 @@ private:
         const SteadyDistance steady = SteadyDistanceOf(writes_, loop.start, loop.period, loop.pairs);
         const size_t most = std::min(loop.pairs, loop.period);
         for (size_t k = 0; k < most; ++k) {
-            const uint32_t distance = writes_[loop.start + loop.period + k].ticks - writes_[loop.start + k].ticks;
+            const uint32_t distance = writes_.Ticks(loop.start + loop.period + k) - writes_.Ticks(loop.start + k);
             const uint32_t off = std::min(distance - steady.distance, steady.distance - distance);
             // A logger rounds each stamp to its tick: a tick either way is no drift.
             if (off > std::max<uint32_t>(steady.jitter, 1)) continue;
@@ -263,17 +265,17 @@ private:
     std::optional<LoopMove> SeamNearestTheSteadyDistance(LoopCandidate& loop) const {
         const SteadyDistance steady = SteadyDistanceOf(writes_, loop.start, loop.period, loop.pairs);
         const auto offSteady = [&](size_t k) {
-            const uint32_t distance = writes_[loop.start + loop.period + k].ticks - writes_[loop.start + k].ticks;
+            const uint32_t distance = writes_.Ticks(loop.start + loop.period + k) - writes_.Ticks(loop.start + k);
             return std::min(distance - steady.distance, steady.distance - distance);
         };
         const uint32_t tolerance = std::max<uint32_t>(steady.jitter, 1);
         if (offSteady(0) <= tolerance) return std::nullopt;
-        const uint32_t moment = writes_[loop.start].ticks;
+        const uint32_t moment = writes_.Ticks(loop.start);
         const uint32_t startMs = log_.MsAt(loop.start);
         size_t nearest = 0;
         // Only as far as the run still repeats a whole body from the start moved.
         size_t k = 1;
-        for (; k < loop.period && k + loop.period <= loop.pairs && writes_[loop.start + k].ticks == moment; ++k) {
+        for (; k < loop.period && k + loop.period <= loop.pairs && writes_.Ticks(loop.start + k) == moment; ++k) {
             if (offSteady(k) < offSteady(nearest)) nearest = k;
         }
         // Finer clocks than a millisecond do not move for less: a seam that far
@@ -293,7 +295,7 @@ private:
     }
 
     uint32_t BodyTicks(const LoopCandidate& loop) const {
-        return writes_[loop.start + loop.period].ticks - writes_[loop.start].ticks;
+        return writes_.Ticks(loop.start + loop.period) - writes_.Ticks(loop.start);
     }
 
     // Whether the loop found repeats whole passes of a song found to have
@@ -336,7 +338,7 @@ private:
         Judgement judgement;
     };
 
-    std::span<const SoundWrite> writes_;
+    SoundWriteView writes_;
     LogTimes log_;
     uint32_t band_;
     Hearing hearing_;
@@ -349,7 +351,7 @@ private:
 
 }  // namespace
 
-LoopSearch FindLoop(std::span<const SoundWrite> writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock,
+LoopSearch FindLoop(SoundWriteView writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock,
                     Hearing hearing) {
     return LoopSearcher(writes, endTicks, soundEndTicks, clock, hearing).Run();
 }

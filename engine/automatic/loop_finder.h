@@ -35,7 +35,7 @@ struct LoopSearch {
 // number of anchors near the end of the log; NotFound with its reason when
 // no repetition is a loop, OutOfMemory when its working table cannot be
 // allocated.
-LoopSearch FindLoop(std::span<const SoundWrite> writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock,
+LoopSearch FindLoop(SoundWriteView writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock,
                     Hearing hearing = Hearing::Notes);
 
 }  // namespace vemto

@@ -125,12 +125,12 @@ bool CoversEnough(uint32_t coveredMs, uint32_t bodyMs) {
 // Whether the stillness after the last write is no longer, in ticks, than
 // the rest the music made after the same write one body earlier (and the band).
 bool StillnessIsARest(const LogTimes& log, size_t period, uint32_t band) {
-    const std::span<const SoundWrite> writes = log.Writes();
+    const SoundWriteView writes = log.Writes();
     const size_t last = writes.size() - 1;
     if (last < period) return false;
     const size_t counterpart = last - period;
-    const uint32_t restTicks = writes[counterpart + 1].ticks - writes[counterpart].ticks;
-    const uint32_t stillTicks = log.EndTicks() - writes[last].ticks;
+    const uint32_t restTicks = writes.Ticks(counterpart + 1) - writes.Ticks(counterpart);
+    const uint32_t stillTicks = log.EndTicks() - writes.Ticks(last);
     return uint64_t(restTicks) + band >= stillTicks;
 }
 
@@ -151,42 +151,42 @@ struct EndingFound {
 // keys is a loudness change in one pass and a sound out of silence in a
 // faded one: both are the note.)
 EndingFound HeardEnding(const LogTimes& log, const LoopCandidate& candidate, size_t broken) {
-    const std::span<const SoundWrite> writes = log.Writes();
+    const SoundWriteView writes = log.Writes();
     const size_t n = writes.size();
     EndingFound found{Ending::LogEnds, broken - 1, n, false};
     const PassTiming& timing = candidate.timing;
-    const auto offset = [&](size_t i, uint32_t at) { return int64_t(int32_t(writes[i].ticks - at)); };
+    const auto offset = [&](size_t i, uint32_t at) { return int64_t(int32_t(writes.Ticks(i) - at)); };
     size_t later = broken;
     size_t earlier = broken - candidate.period;
     bool faded = false;
     for (; later < n; ++later) {
-        if (!IsNewSound(writes[later])) {
-            faded = faded || IsLevelWrite(writes[later]);
+        if (!IsNewSound(writes.Symbol(later))) {
+            faded = faded || IsLevelWrite(writes.Symbol(later));
             continue;
         }
-        const uint32_t at = writes[later].ticks - timing.steady;
+        const uint32_t at = writes.Ticks(later) - timing.steady;
         while (earlier < later && offset(earlier, at) < -int64_t(timing.band)) {
-            faded = faded || IsNewSound(writes[earlier]);
+            faded = faded || IsNewSound(writes.Symbol(earlier));
             ++earlier;
         }
         size_t match = earlier;
         while (match < later && offset(match, at) <= int64_t(timing.band) &&
-               NoteOf(writes[match].symbol) != NoteOf(writes[later].symbol)) {
+               NoteOf(writes.Symbol(match)) != NoteOf(writes.Symbol(later))) {
             ++match;
         }
         if (match == later || offset(match, at) > int64_t(timing.band)) break;
-        faded = faded || !SameSymbol(writes[match].symbol, writes[later].symbol) || match != earlier;
+        faded = faded || !writes.SameMusic(match, later) || match != earlier;
         found.lastSame = later;
         earlier = match + 1;
     }
     // After it, anything but a new sound: channels falling silent, softer still.
     for (size_t i = later; i < n; ++i) {
-        if (IsNewSound(writes[i])) {
+        if (IsNewSound(writes.Symbol(i))) {
             found.ending = Ending::OtherMusic;
             found.other = i;
             return found;
         }
-        faded = faded || IsLevelWrite(writes[i]);
+        faded = faded || IsLevelWrite(writes.Symbol(i));
     }
     found.ending = faded ? Ending::FadesOut : Ending::Stops;
     found.faded = faded;
@@ -196,12 +196,12 @@ EndingFound HeardEnding(const LogTimes& log, const LoopCandidate& candidate, siz
 // Written bytes: past the break every write but the level writes comes as in
 // the pass before while the levels change and more of them come; the first
 // write from `from` on that is not so, or the end of the writes.
-size_t ByteFadeEnd(std::span<const SoundWrite> writes, size_t from, size_t period, const PassTiming& timing) {
+size_t ByteFadeEnd(SoundWriteView writes, size_t from, size_t period, const PassTiming& timing) {
     size_t later = from;
     size_t earlier = from - period;
     for (;;) {
-        while (later < writes.size() && IsLevelWrite(writes[later])) ++later;
-        while (earlier < later && IsLevelWrite(writes[earlier])) ++earlier;
+        while (later < writes.size() && IsLevelWrite(writes.Symbol(later))) ++later;
+        while (earlier < later && IsLevelWrite(writes.Symbol(earlier))) ++earlier;
         if (later == writes.size()) return later;
         if (earlier == later || !Agree(writes, earlier, later, timing)) return later;
         ++later;
@@ -214,7 +214,7 @@ size_t ByteFadeEnd(std::span<const SoundWrite> writes, size_t from, size_t perio
 // may key everything off at its end); writes within kStopBurstMs of the last
 // one after it are that stop.
 EndingFound WrittenEnding(const LogTimes& log, const LoopCandidate& candidate, size_t broken) {
-    const std::span<const SoundWrite> writes = log.Writes();
+    const SoundWriteView writes = log.Writes();
     const size_t n = writes.size();
     EndingFound found{Ending::LogEnds, broken - 1, n, false};
     const size_t fadeEnd = ByteFadeEnd(writes, broken, candidate.period, candidate.timing);
@@ -251,13 +251,13 @@ constexpr size_t kStretchSamples = 64;
 // distance in ticks give or take `band` (a waveform written sample by sample
 // keeps its pace; a figure whose notes fall at other times is not one stretch).
 // With `sampled`, only kStretchSamples positions spread over the run.
-bool RepeatsStretch(std::span<const SoundWrite> writes, size_t start, size_t end, size_t d, uint32_t band,
+bool RepeatsStretch(SoundWriteView writes, size_t start, size_t end, size_t d, uint32_t band,
                     bool sampled) {
-    const PassTiming pace{writes[start + d].ticks - writes[start].ticks, band};
+    const PassTiming pace{writes.Ticks(start + d) - writes.Ticks(start), band};
     const size_t pairs = end - start - d;
     const size_t step = sampled ? std::max<size_t>(1, pairs / kStretchSamples) : 1;
     for (size_t i = start; i + d < end; i += step) {
-        if (!SameSymbol(writes[i].symbol, writes[i + d].symbol) || !pace.Admits(writes[i + d].ticks - writes[i].ticks)) {
+        if (!writes.SameMusic(i, i + d) || !pace.Admits(writes.Ticks(i + d) - writes.Ticks(i))) {
             return false;
         }
     }
@@ -271,7 +271,7 @@ bool RepeatsStretch(std::span<const SoundWrite> writes, size_t start, size_t end
 // time; else the body's. Only the first stretch that its samples admit is
 // scanned whole, so that a run which nearly repeats costs one scan.
 uint32_t RepeatedBodyMs(const LogTimes& log, const LoopCandidate& candidate) {
-    const std::span<const SoundWrite> writes = log.Writes();
+    const SoundWriteView writes = log.Writes();
     const size_t start = candidate.start;
     const size_t end = start + candidate.period + candidate.pairs;
     const uint32_t fromMs = log.MsAt(start);
@@ -299,7 +299,7 @@ Verdict VerdictOf(LoopRule rule) {
     return i < kRuleNames.size() ? kRuleNames[i].verdict : Verdict::TooShort;
 }
 
-LogTimes::LogTimes(std::span<const SoundWrite> writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock,
+LogTimes::LogTimes(SoundWriteView writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock,
                    Hearing hearing)
     : writes_(writes), clock_(clock), hearing_(hearing), endTicks_(endTicks), musicEndTicks_(endTicks) {
     if (hearing == Hearing::Notes) {
@@ -312,11 +312,11 @@ LogTimes::LogTimes(std::span<const SoundWrite> writes, uint32_t endTicks, uint32
 }
 
 bool EndsOnAPassBoundary(const LogTimes& log, const LoopCandidate& candidate) {
-    const std::span<const SoundWrite> writes = log.Writes();
+    const SoundWriteView writes = log.Writes();
     const size_t into = candidate.pairs % candidate.period;
-    const uint32_t passStart = writes[candidate.start].ticks;
-    const uint32_t passEnd = writes[candidate.start + candidate.period].ticks;
-    const uint32_t at = writes[candidate.start + into].ticks;
+    const uint32_t passStart = writes.Ticks(candidate.start);
+    const uint32_t passEnd = writes.Ticks(candidate.start + candidate.period);
+    const uint32_t at = writes.Ticks(candidate.start + into);
     // The player keying everything off as the song stops may write what a
     // pass begins with: that far into the next pass is still its boundary.
     const uint32_t stop = std::max(candidate.timing.band, log.Clock().TicksWithin(kStopBurstMs));

@@ -138,13 +138,13 @@ public:
     // `soundEndTicks` is the table's (SoundWriteTable): where the chips last
     // sounded. Compared by bytes, where silence is no write, the music ends
     // instead at the last write when nothing is written for kSilentEndMs after it.
-    LogTimes(std::span<const SoundWrite> writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock,
+    LogTimes(SoundWriteView writes, uint32_t endTicks, uint32_t soundEndTicks, TickClock clock,
              Hearing hearing);
 
-    std::span<const SoundWrite> Writes() const { return writes_; }
+    SoundWriteView Writes() const { return writes_; }
     TickClock Clock() const { return clock_; }
     Hearing Compared() const { return hearing_; }
-    uint32_t MsAt(size_t i) const { return clock_.Ms(writes_[i].ticks); }
+    uint32_t MsAt(size_t i) const { return clock_.Ms(writes_.Ticks(i)); }
     uint32_t LogEndMs() const { return clock_.Ms(endTicks_); }
     uint32_t EndTicks() const { return endTicks_; }
     // Where the music last sounded (the end of the log while something sounds there).
@@ -160,7 +160,7 @@ public:
     }
 
 private:
-    std::span<const SoundWrite> writes_;
+    SoundWriteView writes_;
     TickClock clock_;
     Hearing hearing_;
     uint32_t endTicks_;

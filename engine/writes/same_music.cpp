@@ -16,15 +16,15 @@ uint32_t TimingBandTicks(TickClock clock) {
     return std::min(clock.TicksWithin(kTimingBandMs), kWidestBand - 1) + 1;
 }
 
-PassTiming TimingOfRuns(std::span<const SoundWrite> writes, size_t earlier, size_t later, uint32_t band) {
+PassTiming TimingOfRuns(SoundWriteView writes, size_t earlier, size_t later, uint32_t band) {
     // Distances are taken relative to the first pair's, so that the median is
     // right where tick counts wrap around 2^32.
-    const uint32_t first = writes[later].ticks - writes[earlier].ticks;
+    const uint32_t first = writes.Ticks(later) - writes.Ticks(earlier);
     std::array<int64_t, kSteadySample> offsets{};
     size_t count = 0;
     while (count < kSteadySample && later + count < writes.size() &&
-           SameSymbol(writes[earlier + count].symbol, writes[later + count].symbol)) {
-        const uint32_t distance = writes[later + count].ticks - writes[earlier + count].ticks;
+           writes.SameMusic(earlier + count, later + count)) {
+        const uint32_t distance = writes.Ticks(later + count) - writes.Ticks(earlier + count);
         offsets[count] = int64_t(int32_t(distance - first));
         ++count;
     }
@@ -34,14 +34,14 @@ PassTiming TimingOfRuns(std::span<const SoundWrite> writes, size_t earlier, size
     return {first + uint32_t(*middle), band};
 }
 
-SteadyDistance SteadyDistanceOf(std::span<const SoundWrite> writes, size_t start, size_t period, size_t pairs) {
+SteadyDistance SteadyDistanceOf(SoundWriteView writes, size_t start, size_t period, size_t pairs) {
     const size_t samples = std::min(pairs, kSteadyRunSample);
     std::array<int64_t, kSteadyRunSample> offsets{};
     // Relative to the first pair, so that the median is right where tick counts wrap.
-    const uint32_t first = writes[start + period].ticks - writes[start].ticks;
+    const uint32_t first = writes.Ticks(start + period) - writes.Ticks(start);
     for (size_t i = 0; i < samples; ++i) {
         const size_t k = samples == pairs ? i : i * (pairs - 1) / (samples - 1);
-        offsets[i] = int64_t(int32_t(writes[start + period + k].ticks - writes[start + k].ticks - first));
+        offsets[i] = int64_t(int32_t(writes.Ticks(start + period + k) - writes.Ticks(start + k) - first));
     }
     const auto middle = offsets.begin() + std::ptrdiff_t(samples / 2);
     const auto end = offsets.begin() + std::ptrdiff_t(samples);
@@ -52,7 +52,7 @@ SteadyDistance SteadyDistanceOf(std::span<const SoundWrite> writes, size_t start
     return {first + uint32_t(median), uint32_t(std::min<int64_t>(2 * *middle, INT32_MAX))};
 }
 
-size_t CountAgreeingWrites(std::span<const SoundWrite> writes, size_t earlier, size_t later, TickClock clock) {
+size_t CountAgreeingWrites(SoundWriteView writes, size_t earlier, size_t later, TickClock clock) {
     if (earlier >= later || later >= writes.size()) return 0;
     const PassTiming timing = TimingOfRuns(writes, earlier, later, TimingBandTicks(clock));
     size_t count = 0;

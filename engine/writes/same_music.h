@@ -42,7 +42,7 @@ struct PassTiming {
 // pairs (earlier + k, later + k), k = 0, 1, ... up to kSteadySample, that agree
 // in symbol, until the first that does not (the distance of the first pair when
 // none agrees). Needs earlier < later < writes.size().
-PassTiming TimingOfRuns(std::span<const SoundWrite> writes, size_t earlier, size_t later, uint32_t band);
+PassTiming TimingOfRuns(SoundWriteView writes, size_t earlier, size_t later, uint32_t band);
 
 // The distance between two passes over a whole run, and how far its pairs
 // stray from it.
@@ -55,17 +55,17 @@ struct SteadyDistance {
 // k), from up to kSteadyRunSample pairs spread evenly over it. Needs pairs > 0
 // and start + period + pairs <= writes.size().
 inline constexpr size_t kSteadyRunSample = 1024;
-SteadyDistance SteadyDistanceOf(std::span<const SoundWrite> writes, size_t start, size_t period, size_t pairs);
+SteadyDistance SteadyDistanceOf(SoundWriteView writes, size_t start, size_t period, size_t pairs);
 
 // Whether the writes at `earlier` and `later` agree and lie the steady distance apart.
-inline bool Agree(std::span<const SoundWrite> writes, size_t earlier, size_t later, const PassTiming& timing) {
-    return SameSymbol(writes[earlier].symbol, writes[later].symbol) &&
-           timing.Admits(writes[later].ticks - writes[earlier].ticks);
+inline bool Agree(SoundWriteView writes, size_t earlier, size_t later, const PassTiming& timing) {
+    return writes.SameMusic(earlier, later) &&
+           timing.Admits(writes.Ticks(later) - writes.Ticks(earlier));
 }
 
 // The number of pairs (earlier + k, later + k), k = 0, 1, ..., that are the same
 // music (see above), counted until the first that is not or the end of the
 // writes, with the timing band of `clock`. 0 unless earlier < later < writes.size().
-size_t CountAgreeingWrites(std::span<const SoundWrite> writes, size_t earlier, size_t later, TickClock clock);
+size_t CountAgreeingWrites(SoundWriteView writes, size_t earlier, size_t later, TickClock clock);
 
 }  // namespace vemto

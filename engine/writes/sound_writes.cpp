@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/formats/command_stream.h"
@@ -10,6 +11,174 @@
 #include "engine/writes/channel_tracker.h"
 
 namespace vemto {
+
+namespace {
+uint32_t listedSymbolsAllowed = 0;  // LimitListedSymbolsForTesting; 0: as many as a key numbers
+}  // namespace
+
+void LimitListedSymbolsForTesting(uint32_t count) { listedSymbolsAllowed = count; }
+
+// Fills a PackedWriteTable in stream order, as a walk comes to each write:
+// into the room taken for it, and only counting once the room is full (the
+// walk is then done again into room of the count).
+class PackedWriteBuilder {
+public:
+    using Table = PackedWriteTable;
+
+    // Room for `room` writes; false when it cannot be had.
+    static bool Allocate(Table& table, size_t room) {
+        return table.entries_.Allocate(room) && table.blockOffsets_.Allocate((room + Table::kOffsetBlock - 1) / Table::kOffsetBlock);
+    }
+
+    explicit PackedWriteBuilder(Table* table)
+        : table_(table),
+          entries_(table != nullptr ? table->entries_.Span().data() : nullptr),
+          blockOffsets_(table != nullptr ? table->blockOffsets_.Span().data() : nullptr),
+          room_(table != nullptr ? table->entries_.Count() : 0) {}
+
+    size_t Count() const { return count_; }
+    // Whether every write counted is in the table (none is without a table).
+    bool Fitted() const { return table_ == nullptr || count_ <= room_; }
+
+    // Inlined into the walk: it runs once for every write of a log.
+    [[gnu::always_inline]] void Add(size_t at, uint32_t ticks, uint64_t symbol) {
+        const size_t index = count_++;
+        if (index >= room_) return;
+        const uint32_t offset = uint32_t(at);
+        uint32_t code = Key(index, symbol & ~kLevelWrite) << Table::kKeyShift;
+        if ((symbol & kLevelWrite) != 0) code |= Table::kLevelBit;
+        const uint32_t step = offset - lastOffset_;
+        if (index % Table::kOffsetBlock == 0) {
+            blockOffsets_[index / Table::kOffsetBlock] = offset;
+        } else if (step < Table::kFarStep) [[likely]] {
+            code |= step;
+        } else {
+            code |= Table::kFarStep;
+            table_->farSteps_.push_back({index, offset});
+        }
+        lastOffset_ = offset;
+        entries_[index] = Table::Entry{ticks, code};
+    }
+
+    // Ends the walk: the table holds its writes when they fitted the room.
+    void Finish() {
+        if (table_ != nullptr) table_->count_ = std::min(count_, table_->entries_.Count());
+    }
+
+private:
+    // A symbol below 2^32 with a port byte of 0-3 by its (source, port) pair,
+    // while fewer than Table::kSources pairs are coded; any other by number.
+    [[gnu::always_inline]] uint32_t Key(size_t index, uint64_t symbol) {
+        const uint32_t port = uint32_t(symbol >> 16) & 0xFF;
+        if (symbol >> 32 == 0 && port <= 3) [[likely]] {
+            const uint8_t slot = pairSlots_[size_t(symbol >> 24) * 4 + port];
+            if (slot != 0) [[likely]] return uint32_t(slot - 1) << 16 | uint32_t(symbol & 0xFFFF);
+        }
+        return Unusual(index, symbol);
+    }
+
+    // A pair's first write, or a symbol not coded by its pair.
+    [[gnu::noinline]] uint32_t Unusual(size_t index, uint64_t symbol) {
+        const uint32_t port = uint32_t(symbol >> 16) & 0xFF;
+        if (symbol >> 32 == 0 && port <= 3 && pairs_ < Table::kSources) {
+            uint8_t& slot = pairSlots_[size_t(symbol >> 24) * 4 + port];
+            table_->sources_[pairs_] = uint16_t(symbol >> 24 << 8 | port);
+            slot = uint8_t(++pairs_);
+            return uint32_t(slot - 1) << 16 | uint32_t(symbol & 0xFFFF);
+        }
+        return Table::kListedKey | Listed(index, symbol);
+    }
+
+    uint32_t Listed(size_t index, uint64_t symbol) {
+        Recent& recent = recent_[size_t((symbol * 0x9E3779B97F4A7C15u) >> 56)];
+        if (recent.known && recent.symbol == symbol) return recent.number;
+        uint32_t number = Table::kFarSymbol;
+        if (const auto known = numbers_.find(symbol); known != numbers_.end()) {
+            number = known->second;
+        } else if (table_->listed_.size() < ListedAllowed()) {
+            number = uint32_t(table_->listed_.size());
+            table_->listed_.push_back(symbol);
+            numbers_.emplace(symbol, number);
+        }
+        if (number == Table::kFarSymbol) {
+            table_->farSymbols_.push_back({index, symbol});
+            return number;
+        }
+        recent = Recent{symbol, number, true};
+        return number;
+    }
+
+    static size_t ListedAllowed() {
+        return listedSymbolsAllowed != 0 ? std::min(listedSymbolsAllowed, Table::kFarSymbol) : Table::kFarSymbol;
+    }
+
+    struct Recent {
+        uint64_t symbol = 0;
+        uint32_t number = 0;
+        bool known = false;
+    };
+
+    Table* table_;
+    Table::Entry* entries_;
+    uint32_t* blockOffsets_;
+    size_t room_;
+    size_t count_ = 0;
+    uint32_t lastOffset_ = 0;
+    std::array<uint8_t, 256 * 4> pairSlots_{};  // by source and port: the pair's number + 1, 0 while none
+    size_t pairs_ = 0;
+    std::unordered_map<uint64_t, uint32_t> numbers_;
+    std::array<Recent, 256> recent_{};
+};
+
+uint64_t PackedWriteTable::FarValue(const std::vector<Far>& far, size_t index) {
+    const auto at = std::lower_bound(far.begin(), far.end(), index, [](const Far& f, size_t i) { return f.index < i; });
+    return at != far.end() && at->index == index ? at->value : 0;
+}
+
+uint64_t PackedWriteTable::Symbol(size_t i) const {
+    const uint32_t code = entries_.Span()[i].code;
+    const uint32_t key = (code & kKeyBits) >> kKeyShift;
+    uint64_t symbol = 0;
+    if ((key & kListedKey) == 0) {
+        const uint16_t pair = sources_[key >> 16];
+        symbol = uint64_t(pair >> 8) << 24 | uint64_t(pair & 0xFF) << 16 | (key & 0xFFFF);
+    } else if (const uint32_t number = key & kFarSymbol; number != kFarSymbol) {
+        symbol = listed_[number];
+    } else {
+        symbol = FarValue(farSymbols_, i);
+    }
+    return (code & kLevelBit) != 0 ? symbol | kLevelWrite : symbol;
+}
+
+uint32_t PackedWriteTable::Offset(size_t i) const {
+    const std::span<const Entry> entries = entries_.Span();
+    const size_t block = i / kOffsetBlock;
+    uint32_t offset = blockOffsets_.Span()[block];
+    for (size_t j = block * kOffsetBlock + 1; j <= i; ++j) {
+        const uint32_t step = entries[j].code & kFarStep;
+        offset = step == kFarStep ? uint32_t(FarValue(farSteps_, j)) : offset + step;
+    }
+    return offset;
+}
+
+size_t PackedWriteTable::FirstAtOrAfter(uint32_t offset) const {
+    // Offsets rise along the stream: the block is found by its first offset,
+    // then the write within it.
+    const std::span<const uint32_t> blocks = blockOffsets_.Span().first((count_ + kOffsetBlock - 1) / kOffsetBlock);
+    const size_t after = size_t(std::upper_bound(blocks.begin(), blocks.end(), offset) - blocks.begin());
+    if (after == 0) return 0;
+    for (size_t i = (after - 1) * kOffsetBlock; i < count_ && i < after * kOffsetBlock; ++i) {
+        if (Offset(i) >= offset) return i;
+    }
+    return std::min(after * kOffsetBlock, count_);
+}
+
+size_t SoundWriteView::FirstAtOrAfter(uint32_t offset) const {
+    if (packed_ != nullptr) return std::min(packed_->FirstAtOrAfter(offset), size_);
+    return size_t(std::lower_bound(plain_, plain_ + size_, offset,
+                                   [](const SoundWrite& w, uint32_t o) { return w.offset < o; }) -
+                  plain_);
+}
 
 namespace {
 
@@ -92,14 +261,11 @@ struct Collector {
     UnknownCommandReport* unknown = nullptr;
     size_t count = 0;
     // Every write by its bytes beside the heard table, in the same walk: the
-    // table of Hearing::Bytes (only when `bytesWanted`).
+    // table of Hearing::Bytes, packed (only when `bytesWanted`; counted only
+    // while it has no table).
     bool bytesWanted = false;
-    std::span<SoundWrite> bytes;
-    size_t byteCount = 0;
-    void AddByteWrite(size_t at, uint64_t symbol) {
-        if (byteCount < bytes.size()) bytes[byteCount] = SoundWrite{uint32_t(at), ticks, symbol};
-        ++byteCount;
-    }
+    PackedWriteBuilder bytes{nullptr};
+    [[gnu::always_inline]] void AddByteWrite(size_t at, uint64_t symbol) { bytes.Add(at, ticks, symbol); }
     uint32_t ticks = 0;
     uint32_t lastTicks = 0;  // of the last entry
     TimerFilter filter;
@@ -260,54 +426,59 @@ void Hear(TickClock clock, HeardListener& listener, Walk&& walk) {
 // shortest); only what is filled is touched. Where that cannot be had, or a
 // write changed several channels at once so that the table is too short, the
 // walk is done again into tables of the counted sizes. With `bytesTable`, the
-// same walk fills it with every write by its bytes.
+// same walk fills it with every write by its bytes; without `tableWanted`, the
+// table returned is only counted (its writes left empty).
 template <class Walk>
 std::optional<SoundWriteTable> Decode(size_t streamBytes, size_t perWrite, TickClock clock, Hearing hearing,
-                                      JobEvents* unknownCommands, HeardListener* listener, SoundWriteTable* bytesTable,
-                                      Walk&& walk) {
+                                      JobEvents* unknownCommands, HeardListener* listener, PackedWriteTable* bytesTable,
+                                      Walk&& walk, bool tableWanted = true) {
     std::optional<UnknownCommandReport> unknown;
     if (unknownCommands != nullptr) unknown.emplace(*unknownCommands);
     SoundWriteTable table;
-    SoundWriteTable bytes;
+    PackedWriteTable bytes;
     const bool bytesWanted = bytesTable != nullptr;
     std::optional<size_t> counted;
     std::optional<size_t> countedBytes;
-    if (!table.writes.Allocate(streamBytes / perWrite) ||
-        (bytesWanted && !bytes.writes.Allocate(streamBytes / perWrite))) {
+    if ((tableWanted && !table.writes.Allocate(streamBytes / perWrite)) ||
+        (bytesWanted && !PackedWriteBuilder::Allocate(bytes, streamBytes / perWrite))) {
         Collector counting({}, unknown ? &*unknown : nullptr, clock, hearing);
         counting.bytesWanted = bytesWanted;
         walk(counting);
         counting.Finish();
         counted = counting.count;
-        countedBytes = counting.byteCount;
+        countedBytes = counting.bytes.Count();
     }
     for (;;) {
-        if (counted && !table.writes.Allocate(*counted)) {
+        if (counted && tableWanted && !table.writes.Allocate(*counted)) {
             if (unknown) unknown->Finish();
             return std::nullopt;
         }
-        if (bytesWanted && countedBytes && !bytes.writes.Allocate(*countedBytes)) {
-            if (unknown) unknown->Finish();
-            return std::nullopt;
+        if (bytesWanted && countedBytes) {
+            bytes = PackedWriteTable();
+            if (!PackedWriteBuilder::Allocate(bytes, *countedBytes)) {
+                if (unknown) unknown->Finish();
+                return std::nullopt;
+            }
         }
         // Unknown commands are reported by the first walk only.
         const bool first = !counted;
         Collector filling(table.writes.Span(), first && unknown ? &*unknown : nullptr, clock, hearing);
         filling.listener = listener;
         filling.bytesWanted = bytesWanted;
-        filling.bytes = bytes.writes.Span();
+        if (bytesWanted) filling.bytes = PackedWriteBuilder(&bytes);
         if (listener != nullptr) listener->Restart();
         walk(filling);
         table.soundEndTicks = filling.Finish();
         table.endTicks = filling.ticks;
         table.ticksWrap = filling.TicksWrap();
-        if (filling.count <= table.writes.Count() && filling.byteCount <= bytes.writes.Count()) {
-            table.count = filling.count;
-            bytes.count = filling.byteCount;
+        filling.bytes.Finish();
+        const bool tableFits = !tableWanted || filling.count <= table.writes.Count();
+        if (tableFits && filling.bytes.Fitted()) {
+            table.count = tableWanted ? filling.count : 0;
             break;
         }
         counted = filling.count;
-        countedBytes = filling.byteCount;
+        countedBytes = filling.bytes.Count();
     }
     if (unknown) unknown->Finish();
     if (bytesWanted) {
@@ -404,7 +575,7 @@ std::optional<uint8_t> TimerFilter::Keep(uint8_t source, Chip chip, uint8_t port
 std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
                                                  std::span<const Chip> chips, TickClock clock,
                                                  JobEvents* unknownCommands, Hearing hearing, HeardListener* listener,
-                                                 SoundWriteTable* bytesTable) {
+                                                 PackedWriteTable* bytesTable) {
     const size_t start = std::min<size_t>(dumpOffset, bytes.size());
     const uint8_t writeCommands = uint8_t(std::min(chips.size(), kMaxS98Devices) * 2);
     return Decode(bytes.size() - start, 3, clock, hearing, unknownCommands, listener, bytesTable,
@@ -416,13 +587,43 @@ std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes,
 
 std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout,
                                                     JobEvents* unknownCommands, Hearing hearing,
-                                                    HeardListener* listener, SoundWriteTable* bytesTable) {
+                                                    HeardListener* listener, PackedWriteTable* bytesTable) {
     // The shortest write is two bytes (0x50 dd); a 0x8n DAC write is one byte.
     return Decode(bytes.size() - std::min<size_t>(layout.dataStart, bytes.size()), 1, TickClock(1, kVgmSampleRate),
                   hearing, unknownCommands, listener, bytesTable, [&](Collector& collector) {
                       VgmCollector vgm{collector};
                       WalkVgmStream(bytes, layout, vgm);
                   });
+}
+
+std::optional<PackedWriteTable> DecodePackedSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
+                                                        std::span<const Chip> chips, TickClock clock,
+                                                        JobEvents* unknownCommands) {
+    const size_t start = std::min<size_t>(dumpOffset, bytes.size());
+    const uint8_t writeCommands = uint8_t(std::min(chips.size(), kMaxS98Devices) * 2);
+    PackedWriteTable packed;
+    const auto walk = [&](Collector& collector) {
+        S98Collector s98{collector, chips};
+        WalkCommandStream(bytes, start, s98, writeCommands);
+    };
+    if (!Decode(bytes.size() - start, 3, clock, Hearing::Bytes, unknownCommands, nullptr, &packed, walk, false)) {
+        return std::nullopt;
+    }
+    return packed;
+}
+
+std::optional<PackedWriteTable> DecodePackedVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout,
+                                                           JobEvents* unknownCommands) {
+    PackedWriteTable packed;
+    const auto walk = [&](Collector& collector) {
+        VgmCollector vgm{collector};
+        WalkVgmStream(bytes, layout, vgm);
+    };
+    if (!Decode(bytes.size() - std::min<size_t>(layout.dataStart, bytes.size()), 1, TickClock(1, kVgmSampleRate),
+                Hearing::Bytes, unknownCommands, nullptr, &packed, walk, false)) {
+        return std::nullopt;
+    }
+    return packed;
 }
 
 std::optional<SoundWriteTable> DecodeSoundWritesThrough(std::span<const uint8_t> bytes, uint32_t dumpOffset,

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "engine/formats/chips.h"
 #include "engine/formats/s98.h"
@@ -41,16 +42,19 @@ inline constexpr uint64_t kFallsSilent = uint64_t(1) << 61;
 inline constexpr uint64_t kNoteDigestBits = (uint64_t(1) << 48) - 1;
 inline constexpr unsigned kLoudnessShift = 48;
 
-inline bool IsLevelWrite(const SoundWrite& write) { return (write.symbol & kLevelWrite) != 0; }
+inline bool IsLevelWrite(uint64_t symbol) { return (symbol & kLevelWrite) != 0; }
+inline bool IsLevelWrite(const SoundWrite& write) { return IsLevelWrite(write.symbol); }
 
 // Whether two writes are the same music. kLevelWrite takes no part: for a write
 // it follows from the register, and for a heard change it tells what the
 // channel played before, which differs where a pass follows an intro.
 inline bool SameSymbol(uint64_t a, uint64_t b) { return ((a ^ b) & ~kLevelWrite) == 0; }
-inline bool IsHeardChange(const SoundWrite& write) { return (write.symbol & kHeardChange) != 0; }
+inline bool IsHeardChange(uint64_t symbol) { return (symbol & kHeardChange) != 0; }
+inline bool IsHeardChange(const SoundWrite& write) { return IsHeardChange(write.symbol); }
 // Whether a write starts or changes what sounds, rather than only making it
 // softer or silent: every write to a chip without a model counts.
-inline bool IsNewSound(const SoundWrite& write) { return (write.symbol & (kLevelWrite | kFallsSilent)) == 0; }
+inline bool IsNewSound(uint64_t symbol) { return (symbol & (kLevelWrite | kFallsSilent)) == 0; }
+inline bool IsNewSound(const SoundWrite& write) { return IsNewSound(write.symbol); }
 
 // What a write is when loudness does not count: the same note played softer
 // in a fade-out is the same.
@@ -81,6 +85,136 @@ struct SoundWriteTable {
 
     std::span<const SoundWrite> Writes() const { return writes.Span().first(count); }
 };
+
+// Every write by its bytes (the table of Hearing::Bytes) in 8 bytes a write
+// rather than a SoundWrite's 16, as the automatic mode holds a whole log's in
+// it: each write's ticks, and a code of its symbol, its level mark and the
+// step from the previous write's file offset. A symbol below 2^32 whose port
+// byte is 0-3 is coded by its chip source and port (one of 128 kept in a
+// table), register and data; any other by its number in a list of the
+// symbols seen (a VGM command that writes to no chip, say). Offsets are kept
+// whole every kOffsetBlock writes; a step of kFarStep or more is kept aside.
+class SoundWriteView;
+
+class PackedWriteTable {
+public:
+    PackedWriteTable() = default;
+    PackedWriteTable(PackedWriteTable&&) noexcept = default;
+    PackedWriteTable& operator=(PackedWriteTable&&) noexcept = default;
+
+    size_t Count() const { return count_; }
+    uint32_t Ticks(size_t i) const { return entries_.Span()[i].ticks; }
+    uint64_t Symbol(size_t i) const;
+    uint32_t Offset(size_t i) const;
+    SoundWrite At(size_t i) const { return SoundWrite{Offset(i), Ticks(i), Symbol(i)}; }
+    // A number that two writes of this table share exactly when their
+    // symbols are the same music (SameSymbol).
+    uint64_t MatchKey(size_t i) const {
+        const uint32_t code = entries_.Span()[i].code;
+        if (!farSymbols_.empty()) [[unlikely]] return Symbol(i) & ~kLevelWrite;
+        return code & kKeyBits;
+    }
+    // Calls `use` with a callable that gives MatchKey(i), chosen once for the
+    // whole table: a loop over many writes then reads their keys alone.
+    template <class Use>
+    void WithMatchKeys(Use&& use) const {
+        if (!farSymbols_.empty()) {
+            use([this](size_t i) { return Symbol(i) & ~kLevelWrite; });
+            return;
+        }
+        const Entry* entries = entries_.Span().data();
+        use([entries](size_t i) { return uint64_t(entries[i].code & kKeyBits); });
+    }
+    // The index of the first write at or after file offset `offset` (Count() where none is).
+    size_t FirstAtOrAfter(uint32_t offset) const;
+    SoundWriteView Writes() const;
+
+    uint32_t endTicks = 0;        // as SoundWriteTable's
+    uint32_t soundEndTicks = 0;
+    bool ticksWrap = false;
+
+private:
+    friend class PackedWriteBuilder;
+
+    struct Entry {
+        uint32_t ticks;
+        uint32_t code;  // bit 31: kLevelWrite; bits 7-30: the symbol's key; bits 0-6: the offset's step
+    };
+    static constexpr uint32_t kLevelBit = uint32_t(1) << 31;
+    static constexpr uint32_t kKeyBits = 0x7FFFFF80u;
+    static constexpr unsigned kKeyShift = 7;
+    static constexpr uint32_t kListedKey = uint32_t(1) << 23;  // within the key: a number in `listed_`
+    static constexpr uint32_t kFarSymbol = kListedKey - 1;      // within the key's number: kept in `farSymbols_`
+    static constexpr uint32_t kFarStep = 0x7F;
+    static constexpr size_t kOffsetBlock = 32;
+    static constexpr size_t kSources = 128;  // (source, port) pairs coded in a key
+    struct Far {
+        size_t index;
+        uint64_t value;
+    };
+    static uint64_t FarValue(const std::vector<Far>& far, size_t index);
+
+    CBuffer<Entry> entries_;
+    CBuffer<uint32_t> blockOffsets_;       // the offset of write k * kOffsetBlock
+    std::vector<Far> farSteps_;           // offsets whose step is kFarStep or more, by index
+    std::vector<uint64_t> listed_;        // symbols by number
+    std::vector<Far> farSymbols_;         // symbols past the numbers a key holds, by index
+    std::array<uint16_t, kSources> sources_{};  // a pair's source << 8 | port
+    size_t count_ = 0;
+};
+
+// For tests of the symbols a packed table keeps aside: from the next decoding
+// on, at most `count` symbols are numbered (0: as many as a key holds).
+void LimitListedSymbolsForTesting(uint32_t count);
+
+// The writes of a table, plain or packed, read alike: the search and its rules
+// read either table through this. A plain table's span must outlive it, as
+// must a packed table.
+class SoundWriteView {
+public:
+    SoundWriteView() = default;
+    SoundWriteView(std::span<const SoundWrite> writes) : plain_(writes.data()), size_(writes.size()) {}  // NOLINT: a span reads as a view
+    SoundWriteView(const std::vector<SoundWrite>& writes) : SoundWriteView(std::span<const SoundWrite>(writes)) {}  // NOLINT
+    explicit SoundWriteView(const PackedWriteTable& table) : packed_(&table), size_(table.Count()) {}
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    SoundWrite operator[](size_t i) const { return packed_ == nullptr ? plain_[i] : packed_->At(i); }
+    SoundWrite back() const { return (*this)[size_ - 1]; }
+    uint32_t Ticks(size_t i) const { return packed_ == nullptr ? plain_[i].ticks : packed_->Ticks(i); }
+    uint64_t Symbol(size_t i) const { return packed_ == nullptr ? plain_[i].symbol : packed_->Symbol(i); }
+    uint32_t Offset(size_t i) const { return packed_ == nullptr ? plain_[i].offset : packed_->Offset(i); }
+    // Equal for two writes of this view exactly when their symbols are the same music (SameSymbol).
+    uint64_t MatchKey(size_t i) const {
+        return packed_ == nullptr ? plain_[i].symbol & ~kLevelWrite : packed_->MatchKey(i);
+    }
+    bool SameMusic(size_t a, size_t b) const { return MatchKey(a) == MatchKey(b); }
+    // Calls `use` with a callable that gives MatchKey(i), chosen once for the view.
+    template <class Use>
+    void WithMatchKeys(Use&& use) const {
+        if (packed_ != nullptr) {
+            packed_->WithMatchKeys(use);
+            return;
+        }
+        const SoundWrite* plain = plain_;
+        use([plain](size_t i) { return plain[i].symbol & ~kLevelWrite; });
+    }
+    // The first `count` writes.
+    SoundWriteView first(size_t count) const {
+        SoundWriteView view = *this;
+        view.size_ = count;
+        return view;
+    }
+    // The index of the first write at or after file offset `offset` (size() where none is).
+    size_t FirstAtOrAfter(uint32_t offset) const;
+
+private:
+    const SoundWrite* plain_ = nullptr;
+    const PackedWriteTable* packed_ = nullptr;
+    size_t size_ = 0;
+};
+
+inline SoundWriteView PackedWriteTable::Writes() const { return SoundWriteView(*this); }
 
 // Decides which writes take part in the comparison and by what data: a timer
 // register's write only when it changes the register's music bits (compared by
@@ -128,13 +262,24 @@ std::optional<SoundWriteTable> DecodeSoundWrites(std::span<const uint8_t> bytes,
                                                  std::span<const Chip> chips, TickClock clock,
                                                  JobEvents* unknownCommands, Hearing hearing = Hearing::Notes,
                                                  HeardListener* listener = nullptr,
-                                                 SoundWriteTable* bytesTable = nullptr);
+                                                 PackedWriteTable* bytesTable = nullptr);
 
 // The same for a VGM stream; ticks are samples.
 std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout,
                                                     JobEvents* unknownCommands, Hearing hearing = Hearing::Notes,
                                                     HeardListener* listener = nullptr,
-                                                    SoundWriteTable* bytesTable = nullptr);
+                                                    PackedWriteTable* bytesTable = nullptr);
+
+// The table of Hearing::Bytes, packed (PackedWriteTable), of an S98 stream as
+// DecodeSoundWrites walks it; unknown commands go to `unknownCommands` where
+// it is given. Nothing when the table cannot be allocated.
+std::optional<PackedWriteTable> DecodePackedSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
+                                                        std::span<const Chip> chips, TickClock clock,
+                                                        JobEvents* unknownCommands);
+
+// The same for a VGM stream.
+std::optional<PackedWriteTable> DecodePackedVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout,
+                                                           JobEvents* unknownCommands);
 
 // The first writes of what DecodeSoundWrites gives with Hearing::Notes: every
 // one at or before file offset `through` and at least `after` more (all of them

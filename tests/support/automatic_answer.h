@@ -44,11 +44,11 @@ struct AutomaticAnswer {
 };
 
 // The loop FindLogLoop chooses of the two decodings, put into `answer`.
-inline AutomaticAnswer Answered(AutomaticAnswer answer, HeardTable& heard, const std::optional<SoundWriteTable>& bytes,
+inline AutomaticAnswer Answered(AutomaticAnswer answer, HeardTable& heard, const std::optional<PackedWriteTable>& bytes,
                                 const SeamSound& seam) {
     EXPECT_TRUE(bytes.has_value());
     if (!bytes) return answer;
-    for (const SoundWrite& w : bytes->Writes()) answer.writeOffsets.push_back(w.offset);
+    for (size_t i = 0; i < bytes->Count(); ++i) answer.writeOffsets.push_back(bytes->Offset(i));
     const LogLoop found = FindLogLoop(HeardAndBytes{heard, *bytes, seam}, answer.clock);
     EXPECT_NE(found.search.outcome, LoopOutcome::OutOfMemory);
     answer.search = found.search;
@@ -71,7 +71,7 @@ inline AutomaticAnswer FindAutomaticLoop(std::span<const uint8_t> bytes) {
     AutomaticAnswer answer;
     answer.clock = log.Clock();
     answer.ticksPerSecond = log.Units().denominator / log.Units().numerator;
-    const std::optional<SoundWriteTable> written = source.Decode(nullptr, Hearing::Bytes);
+    const std::optional<PackedWriteTable> written = source.DecodeBytes(nullptr);
     const SeamHeardBy seam([&](HeardListener& listener, uint32_t last) { source.Hear(listener, last); });
     HeardTableBy heard([&](uint32_t through, size_t after) { return source.DecodeThrough(through, after); },
                        written && written->ticksWrap);
