@@ -85,7 +85,13 @@ void* TakeMemory(size_t bytes) {
         }
         void* block = std::aligned_alloc(kHugePage, rounded);
         if (block != nullptr) {
-            ::madvise(block, rounded, MADV_HUGEPAGE);  // a hint: without huge pages all still works
+            // A hint: without huge pages all still works. Past one huge page,
+            // a last one that the request fills less than half of stays in
+            // small pages: what is made resident beyond the request stays
+            // below 1 MB a block, and its faults below 256.
+            const size_t tail = bytes % kHugePage;
+            const bool wholeLast = rounded == kHugePage || tail == 0 || tail >= kHugePage / 2;
+            ::madvise(block, wholeLast ? rounded : rounded - kHugePage, MADV_HUGEPAGE);
             return block;
         }
         // Without alignment: a block that may be kept is still a whole huge
