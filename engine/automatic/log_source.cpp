@@ -65,7 +65,7 @@ std::optional<SoundWriteTable> LogSource::Decode(JobEvents* events, Hearing hear
 
 std::optional<PackedWriteTable> LogSource::DecodeBytes(JobEvents* events) const {
     if (format == LogFormat::Vgm) return DecodePackedVgmSoundWrites(bytes, layout, events);
-    return DecodePackedSoundWrites(bytes, dumpOffset, chips, clock, events);
+    return DecodePackedSoundWrites(bytes, dumpOffset, chips, events);
 }
 
 std::optional<SoundWriteTable> LogSource::DecodeThrough(uint32_t through, size_t after) const {

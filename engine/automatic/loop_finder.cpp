@@ -28,8 +28,8 @@ constexpr uint32_t kSteadySeamMs = 1000;
 // z[k] for k in [1, anchor): how many writes before the anchor agree in symbol
 // with the writes k places earlier (the Z-function of the reversed prefix).
 void MatchLengthsBackFrom(SoundWriteView writes, size_t anchor, std::span<uint32_t> z) {
-    writes.WithMatchKeys([&](auto key) {
-        const auto reversed = [&](size_t k) { return key(anchor - 1 - k); };
+    writes.WithReader([&](const auto& read) {
+        const auto reversed = [&](size_t k) { return read.key(anchor - 1 - k); };
         z[0] = uint32_t(anchor);
         size_t left = 0;
         size_t right = 0;
@@ -207,12 +207,8 @@ private:
         // no single jittered pair sets it.
         const size_t sampleStart = anchor - std::min(matched, kSteadySample / 2);
         const PassTiming timing = TimingOfRuns(writes_, sampleStart - period, sampleStart, band_);
-        size_t back = 0;
-        while (back < anchor - period && Agree(writes_, anchor - period - 1 - back, anchor - 1 - back, timing)) ++back;
-        size_t forward = 0;
-        while (anchor + forward < writes_.size() && Agree(writes_, anchor - period + forward, anchor + forward, timing)) {
-            ++forward;
-        }
+        const size_t back = AgreeingBackward(writes_, anchor - period, anchor, anchor - period, timing);
+        const size_t forward = AgreeingForward(writes_, anchor - period, anchor, writes_.size() - anchor, timing);
         LoopCandidate loop{anchor - period - back, period, back + forward, timing};
         if (hearing_ == Hearing::Notes) StartWhereTheBodyIsSteady(loop);
         const CandidateFacts facts = MeasureCandidate(log_, loop);

@@ -52,12 +52,32 @@ SteadyDistance SteadyDistanceOf(SoundWriteView writes, size_t start, size_t peri
     return {first + uint32_t(median), uint32_t(std::min<int64_t>(2 * *middle, INT32_MAX))};
 }
 
+size_t AgreeingForward(SoundWriteView writes, size_t earlier, size_t later, size_t most, const PassTiming& timing) {
+    size_t count = 0;
+    writes.WithReader([&](const auto& read) {
+        while (count < most && read.SameMusic(earlier + count, later + count) &&
+               timing.Admits(read.ticks(later + count) - read.ticks(earlier + count))) {
+            ++count;
+        }
+    });
+    return count;
+}
+
+size_t AgreeingBackward(SoundWriteView writes, size_t earlier, size_t later, size_t most, const PassTiming& timing) {
+    size_t count = 0;
+    writes.WithReader([&](const auto& read) {
+        while (count < most && read.SameMusic(earlier - 1 - count, later - 1 - count) &&
+               timing.Admits(read.ticks(later - 1 - count) - read.ticks(earlier - 1 - count))) {
+            ++count;
+        }
+    });
+    return count;
+}
+
 size_t CountAgreeingWrites(SoundWriteView writes, size_t earlier, size_t later, TickClock clock) {
     if (earlier >= later || later >= writes.size()) return 0;
     const PassTiming timing = TimingOfRuns(writes, earlier, later, TimingBandTicks(clock));
-    size_t count = 0;
-    while (later + count < writes.size() && Agree(writes, earlier + count, later + count, timing)) ++count;
-    return count;
+    return AgreeingForward(writes, earlier, later, writes.size() - later, timing);
 }
 
 }  // namespace vemto

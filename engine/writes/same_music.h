@@ -63,6 +63,15 @@ inline bool Agree(SoundWriteView writes, size_t earlier, size_t later, const Pas
            timing.Admits(writes.Ticks(later) - writes.Ticks(earlier));
 }
 
+// How many pairs (earlier + k, later + k), k = 0, 1, ..., up to `most`, agree
+// (Agree) before the first that does not. Needs later + most <= writes.size()
+// and earlier < later.
+size_t AgreeingForward(SoundWriteView writes, size_t earlier, size_t later, size_t most, const PassTiming& timing);
+
+// How many pairs (earlier - 1 - k, later - 1 - k), k = 0, 1, ..., up to `most`,
+// agree before the first that does not. Needs most <= earlier < later <= writes.size().
+size_t AgreeingBackward(SoundWriteView writes, size_t earlier, size_t later, size_t most, const PassTiming& timing);
+
 // The number of pairs (earlier + k, later + k), k = 0, 1, ..., that are the same
 // music (see above), counted until the first that is not or the end of the
 // writes, with the timing band of `clock`. 0 unless earlier < later < writes.size().

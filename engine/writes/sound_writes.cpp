@@ -44,9 +44,30 @@ public:
     [[gnu::always_inline]] void Add(size_t at, uint32_t ticks, uint64_t symbol) {
         const size_t index = count_++;
         if (index >= room_) return;
+        // kLevelWrite is bit 63, the code's level bit its bit 31.
+        const uint32_t level = uint32_t(symbol >> 32) & Table::kLevelBit;
+        Store(index, at, ticks, Key(index, symbol & ~kLevelWrite) << Table::kKeyShift | level);
+    }
+    // A chip write (ChipWriteSymbol) to port 0-3, coded as Add codes its symbol.
+    [[gnu::always_inline]] void AddChipWrite(size_t at, uint32_t ticks, uint8_t source, uint8_t port, uint8_t reg,
+                                             uint8_t data, bool level) {
+        const size_t index = count_++;
+        if (index >= room_) return;
+        const uint8_t slot = pairSlots_[size_t(source) * 4 + port];
+        const uint32_t low = uint32_t(reg) << 8 | data;
+        const uint32_t key = slot != 0 ? uint32_t(slot - 1) << 16 | low
+                                       : Unusual(index, uint64_t(source) << 24 | uint64_t(port) << 16 | low);
+        Store(index, at, ticks, key << Table::kKeyShift | (level ? Table::kLevelBit : 0));
+    }
+
+    // Ends the walk: the table holds its writes when they fitted the room.
+    void Finish() {
+        if (table_ != nullptr) table_->count_ = std::min(count_, table_->entries_.Count());
+    }
+
+private:
+    [[gnu::always_inline]] void Store(size_t index, size_t at, uint32_t ticks, uint32_t code) {
         const uint32_t offset = uint32_t(at);
-        uint32_t code = Key(index, symbol & ~kLevelWrite) << Table::kKeyShift;
-        if ((symbol & kLevelWrite) != 0) code |= Table::kLevelBit;
         const uint32_t step = offset - lastOffset_;
         if (index % Table::kOffsetBlock == 0) {
             blockOffsets_[index / Table::kOffsetBlock] = offset;
@@ -60,12 +81,6 @@ public:
         entries_[index] = Table::Entry{ticks, code};
     }
 
-    // Ends the walk: the table holds its writes when they fitted the room.
-    void Finish() {
-        if (table_ != nullptr) table_->count_ = std::min(count_, table_->entries_.Count());
-    }
-
-private:
     // A symbol below 2^32 with a port byte of 0-3 by its (source, port) pair,
     // while fewer than Table::kSources pairs are coded; any other by number.
     [[gnu::always_inline]] uint32_t Key(size_t index, uint64_t symbol) {
@@ -252,6 +267,66 @@ uint64_t HeardSymbol(const HeardChange& change) {
            (heard ? 0 : kFallsSilent);
 }
 
+// How a chip write is compared: false for a timer write that does not change
+// the register's music bits (left out); else `data` is what it is compared by
+// (a timer register's: its music bits), `level` whether it sets a level, and
+// `kind` the register's RegisterKinds.
+[[gnu::always_inline]] inline bool KeepWrite(RegisterKinds& kinds, TimerFilter& filter, uint8_t source, Chip chip,
+                                             uint8_t port, uint8_t reg, uint8_t& data, bool& level, uint8_t& kind) {
+    kind = kinds.Of(source, chip, port, reg);
+    level = (kind & RegisterKinds::kLevel) != 0 ||
+            ((kind & RegisterKinds::kLevelByData) != 0 && IsLevelWrite(chip, port, reg, data));
+    if ((kind & RegisterKinds::kTimer) != 0) [[unlikely]] {
+        const auto music = filter.Keep(source, chip, port, reg, data);
+        if (!music) return false;
+        data = *music;
+    }
+    return true;
+}
+
+// Collects only the table of Hearing::Bytes, packed (or only counts its
+// writes): the automatic mode's first walk, which keeps up neither chip
+// models nor a plain table.
+struct ByteCollector {
+    ByteCollector(PackedWriteTable* table, UnknownCommandReport* lines) : bytes(table), unknown(lines) {}
+
+    PackedWriteBuilder bytes;
+    UnknownCommandReport* unknown;
+    uint32_t ticks = 0;
+    uint32_t lastTicks = 0;  // of the last write
+    uint64_t allTicks = 0;   // ticks, not wrapped
+    TimerFilter filter;
+    RegisterKinds kinds;
+
+    // Inlined into the walk: it runs once for every write of a log.
+    [[gnu::always_inline]] void OnChipWrite(size_t at, uint8_t source, uint8_t, Chip chip, uint8_t port, uint8_t reg,
+                                            uint8_t data) {
+        bool level = false;
+        uint8_t kind = 0;
+        if (!KeepWrite(kinds, filter, source, chip, port, reg, data, level, kind)) [[unlikely]] return;
+        if (port <= 3) [[likely]] {
+            bytes.AddChipWrite(at, ticks, source, port, reg, data, level);
+        } else {
+            bytes.Add(at, ticks, ChipWriteSymbol(source, port, reg, data) | (level ? kLevelWrite : 0));
+        }
+        lastTicks = ticks;
+    }
+    void OnCommand(size_t at, std::span<const uint8_t> command) {
+        bytes.Add(at, ticks, CommandSymbol(command));
+        lastTicks = ticks;
+    }
+    void OnWait(uint32_t n) {
+        ticks += n;
+        allTicks += n;
+    }
+    void OnUnknown(uint8_t command) {
+        if (unknown != nullptr) unknown->Report(command);
+    }
+    bool TicksWrap() const { return allTicks >= (uint64_t(1) << 31); }
+    // Where the music last sounded, compared by bytes: the last write.
+    uint32_t SoundEnd() const { return bytes.Count() == 0 ? 0 : lastTicks; }
+};
+
 // Collects the writes of either format into the table (or only counts them).
 struct Collector {
     Collector(std::span<SoundWrite> room, UnknownCommandReport* lines, TickClock clock, Hearing hearing)
@@ -314,20 +389,16 @@ struct Collector {
     // Inlined into the walk: it runs once for every write of a log.
     [[gnu::always_inline]] void OnChipWrite(size_t at, uint8_t source, uint8_t instance, Chip chip, uint8_t port,
                                             uint8_t reg, uint8_t data) {
-        const uint8_t kind = kinds.Of(source, chip, port, reg);
         uint8_t kept = data;
-        if ((kind & RegisterKinds::kTimer) != 0) [[unlikely]] {
-            const auto music = filter.Keep(source, chip, port, reg, data);
-            if (!music) return;
-            kept = *music;
-        }
-        const bool level = (kind & RegisterKinds::kLevel) != 0 ||
-                           ((kind & RegisterKinds::kLevelByData) != 0 && IsLevelWrite(chip, port, reg, data));
+        bool level = false;
+        uint8_t kind = 0;
+        if (!KeepWrite(kinds, filter, source, chip, port, reg, kept, level, kind)) [[unlikely]] return;
         const uint64_t symbol = ChipWriteSymbol(source, port, reg, kept) | (level ? kLevelWrite : 0);
         if (bytesWanted) AddByteWrite(at, symbol);
         if (hearing == Hearing::Notes) {
             Advance();
-            if ((kind & RegisterKinds::kModelled) != 0 && tracker.Write(uint32_t(at), ticks, instance, chip, port, reg, kept)) {
+            if ((kind & RegisterKinds::kModelled) != 0 &&
+                tracker.Write(uint32_t(at), ticks, instance, chip, port, reg, kept)) {
                 return;
             }
         }
@@ -364,8 +435,9 @@ struct Collector {
 };
 
 // The S98 walk's writes, with the chip each command byte writes to; a device is a chip.
-struct S98Collector {
-    Collector& collector;
+template <class C>
+struct S98Visitor {
+    C& collector;
     std::span<const Chip> chips;
 
     [[gnu::always_inline]] void OnWrite(size_t at, uint8_t command, uint8_t reg, uint8_t data) {
@@ -376,8 +448,9 @@ struct S98Collector {
 };
 
 // The VGM walk's writes: a chip is its kind, first or second of that kind.
-struct VgmCollector {
-    Collector& collector;
+template <class C>
+struct VgmVisitor {
+    C& collector;
 
     // The commands that write to the second chip of a kind (0xA1-0xAF, and 0x30
     // for a second SN76489); 0xA0 is the first AY-3-8910.
@@ -393,6 +466,9 @@ struct VgmCollector {
     void OnWait(uint32_t n) { collector.OnWait(n); }
     void OnUnknown(uint8_t command) { collector.OnUnknown(command); }
 };
+
+using S98Collector = S98Visitor<Collector>;
+using VgmCollector = VgmVisitor<Collector>;
 
 // A walk that hears up to file offset `last` (HearSoundWrites): it is done once
 // a moment that began after `last` is under way, as every moment before it
@@ -426,12 +502,11 @@ void Hear(TickClock clock, HeardListener& listener, Walk&& walk) {
 // shortest); only what is filled is touched. Where that cannot be had, or a
 // write changed several channels at once so that the table is too short, the
 // walk is done again into tables of the counted sizes. With `bytesTable`, the
-// same walk fills it with every write by its bytes; without `tableWanted`, the
-// table returned is only counted (its writes left empty).
+// same walk fills it with every write by its bytes.
 template <class Walk>
 std::optional<SoundWriteTable> Decode(size_t streamBytes, size_t perWrite, TickClock clock, Hearing hearing,
                                       JobEvents* unknownCommands, HeardListener* listener, PackedWriteTable* bytesTable,
-                                      Walk&& walk, bool tableWanted = true) {
+                                      Walk&& walk) {
     std::optional<UnknownCommandReport> unknown;
     if (unknownCommands != nullptr) unknown.emplace(*unknownCommands);
     SoundWriteTable table;
@@ -439,7 +514,7 @@ std::optional<SoundWriteTable> Decode(size_t streamBytes, size_t perWrite, TickC
     const bool bytesWanted = bytesTable != nullptr;
     std::optional<size_t> counted;
     std::optional<size_t> countedBytes;
-    if ((tableWanted && !table.writes.Allocate(streamBytes / perWrite)) ||
+    if (!table.writes.Allocate(streamBytes / perWrite) ||
         (bytesWanted && !PackedWriteBuilder::Allocate(bytes, streamBytes / perWrite))) {
         Collector counting({}, unknown ? &*unknown : nullptr, clock, hearing);
         counting.bytesWanted = bytesWanted;
@@ -449,7 +524,7 @@ std::optional<SoundWriteTable> Decode(size_t streamBytes, size_t perWrite, TickC
         countedBytes = counting.bytes.Count();
     }
     for (;;) {
-        if (counted && tableWanted && !table.writes.Allocate(*counted)) {
+        if (counted && !table.writes.Allocate(*counted)) {
             if (unknown) unknown->Finish();
             return std::nullopt;
         }
@@ -472,9 +547,8 @@ std::optional<SoundWriteTable> Decode(size_t streamBytes, size_t perWrite, TickC
         table.endTicks = filling.ticks;
         table.ticksWrap = filling.TicksWrap();
         filling.bytes.Finish();
-        const bool tableFits = !tableWanted || filling.count <= table.writes.Count();
-        if (tableFits && filling.bytes.Fitted()) {
-            table.count = tableWanted ? filling.count : 0;
+        if (filling.count <= table.writes.Count() && filling.bytes.Fitted()) {
+            table.count = filling.count;
             break;
         }
         counted = filling.count;
@@ -487,6 +561,45 @@ std::optional<SoundWriteTable> Decode(size_t streamBytes, size_t perWrite, TickC
         bytes.ticksWrap = table.ticksWrap;
         *bytesTable = std::move(bytes);
     }
+    return table;
+}
+
+// The table of Hearing::Bytes alone, packed, by one walk into room for every
+// write the stream can hold, as Decode fills it (again into room of the count
+// where that room cannot be had).
+template <class Walk>
+std::optional<PackedWriteTable> DecodePacked(size_t streamBytes, size_t perWrite, JobEvents* unknownCommands,
+                                             Walk&& walk) {
+    std::optional<UnknownCommandReport> unknown;
+    if (unknownCommands != nullptr) unknown.emplace(*unknownCommands);
+    PackedWriteTable table;
+    std::optional<size_t> counted;
+    if (!PackedWriteBuilder::Allocate(table, streamBytes / perWrite)) {
+        ByteCollector counting(nullptr, unknown ? &*unknown : nullptr);
+        walk(counting);
+        counted = counting.bytes.Count();
+    }
+    for (;;) {
+        if (counted) {
+            table = PackedWriteTable();
+            if (!PackedWriteBuilder::Allocate(table, *counted)) {
+                if (unknown) unknown->Finish();
+                return std::nullopt;
+            }
+        }
+        // Unknown commands are reported by the first walk only.
+        ByteCollector filling(&table, !counted && unknown ? &*unknown : nullptr);
+        walk(filling);
+        filling.bytes.Finish();
+        if (filling.bytes.Fitted()) {
+            table.endTicks = filling.ticks;
+            table.soundEndTicks = filling.SoundEnd();
+            table.ticksWrap = filling.TicksWrap();
+            break;
+        }
+        counted = filling.bytes.Count();
+    }
+    if (unknown) unknown->Finish();
     return table;
 }
 
@@ -597,33 +710,22 @@ std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> byt
 }
 
 std::optional<PackedWriteTable> DecodePackedSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
-                                                        std::span<const Chip> chips, TickClock clock,
-                                                        JobEvents* unknownCommands) {
+                                                        std::span<const Chip> chips, JobEvents* unknownCommands) {
     const size_t start = std::min<size_t>(dumpOffset, bytes.size());
     const uint8_t writeCommands = uint8_t(std::min(chips.size(), kMaxS98Devices) * 2);
-    PackedWriteTable packed;
-    const auto walk = [&](Collector& collector) {
-        S98Collector s98{collector, chips};
+    return DecodePacked(bytes.size() - start, 3, unknownCommands, [&](ByteCollector& collector) {
+        S98Visitor<ByteCollector> s98{collector, chips};
         WalkCommandStream(bytes, start, s98, writeCommands);
-    };
-    if (!Decode(bytes.size() - start, 3, clock, Hearing::Bytes, unknownCommands, nullptr, &packed, walk, false)) {
-        return std::nullopt;
-    }
-    return packed;
+    });
 }
 
 std::optional<PackedWriteTable> DecodePackedVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout,
                                                            JobEvents* unknownCommands) {
-    PackedWriteTable packed;
-    const auto walk = [&](Collector& collector) {
-        VgmCollector vgm{collector};
-        WalkVgmStream(bytes, layout, vgm);
-    };
-    if (!Decode(bytes.size() - std::min<size_t>(layout.dataStart, bytes.size()), 1, TickClock(1, kVgmSampleRate),
-                Hearing::Bytes, unknownCommands, nullptr, &packed, walk, false)) {
-        return std::nullopt;
-    }
-    return packed;
+    return DecodePacked(bytes.size() - std::min<size_t>(layout.dataStart, bytes.size()), 1, unknownCommands,
+                        [&](ByteCollector& collector) {
+                            VgmVisitor<ByteCollector> vgm{collector};
+                            WalkVgmStream(bytes, layout, vgm);
+                        });
 }
 
 std::optional<SoundWriteTable> DecodeSoundWritesThrough(std::span<const uint8_t> bytes, uint32_t dumpOffset,

@@ -94,6 +94,16 @@ struct SoundWriteTable {
 // table), register and data; any other by its number in a list of the
 // symbols seen (a VGM command that writes to no chip, say). Offsets are kept
 // whole every kOffsetBlock writes; a step of kFarStep or more is kept aside.
+// What a loop over many writes reads of each (WithReader): its MatchKey and its ticks.
+template <class Key, class Ticks>
+struct Reader {
+    Key key;
+    Ticks ticks;
+    bool SameMusic(size_t a, size_t b) const { return key(a) == key(b); }
+};
+template <class Key, class Ticks>
+Reader(Key, Ticks) -> Reader<Key, Ticks>;
+
 class SoundWriteView;
 
 class PackedWriteTable {
@@ -114,16 +124,17 @@ public:
         if (!farSymbols_.empty()) [[unlikely]] return Symbol(i) & ~kLevelWrite;
         return code & kKeyBits;
     }
-    // Calls `use` with a callable that gives MatchKey(i), chosen once for the
-    // whole table: a loop over many writes then reads their keys alone.
+    // Calls `use` with a reader of MatchKey(i) and Ticks(i) chosen once for
+    // the whole table: a loop over many writes then reads them directly.
     template <class Use>
-    void WithMatchKeys(Use&& use) const {
+    void WithReader(Use&& use) const {
+        const Entry* entries = entries_.Span().data();
         if (!farSymbols_.empty()) {
-            use([this](size_t i) { return Symbol(i) & ~kLevelWrite; });
+            use(Reader{[this](size_t i) { return Symbol(i) & ~kLevelWrite; }, [entries](size_t i) { return entries[i].ticks; }});
             return;
         }
-        const Entry* entries = entries_.Span().data();
-        use([entries](size_t i) { return uint64_t(entries[i].code & kKeyBits); });
+        use(Reader{[entries](size_t i) { return uint64_t(entries[i].code & kKeyBits); },
+                   [entries](size_t i) { return entries[i].ticks; }});
     }
     // The index of the first write at or after file offset `offset` (Count() where none is).
     size_t FirstAtOrAfter(uint32_t offset) const;
@@ -189,15 +200,16 @@ public:
         return packed_ == nullptr ? plain_[i].symbol & ~kLevelWrite : packed_->MatchKey(i);
     }
     bool SameMusic(size_t a, size_t b) const { return MatchKey(a) == MatchKey(b); }
-    // Calls `use` with a callable that gives MatchKey(i), chosen once for the view.
+    // Calls `use` with a reader of MatchKey(i) and Ticks(i) chosen once for the view.
     template <class Use>
-    void WithMatchKeys(Use&& use) const {
+    void WithReader(Use&& use) const {
         if (packed_ != nullptr) {
-            packed_->WithMatchKeys(use);
+            packed_->WithReader(use);
             return;
         }
         const SoundWrite* plain = plain_;
-        use([plain](size_t i) { return plain[i].symbol & ~kLevelWrite; });
+        use(Reader{[plain](size_t i) { return plain[i].symbol & ~kLevelWrite; },
+                   [plain](size_t i) { return plain[i].ticks; }});
     }
     // The first `count` writes.
     SoundWriteView first(size_t count) const {
@@ -274,8 +286,7 @@ std::optional<SoundWriteTable> DecodeVgmSoundWrites(std::span<const uint8_t> byt
 // DecodeSoundWrites walks it; unknown commands go to `unknownCommands` where
 // it is given. Nothing when the table cannot be allocated.
 std::optional<PackedWriteTable> DecodePackedSoundWrites(std::span<const uint8_t> bytes, uint32_t dumpOffset,
-                                                        std::span<const Chip> chips, TickClock clock,
-                                                        JobEvents* unknownCommands);
+                                                        std::span<const Chip> chips, JobEvents* unknownCommands);
 
 // The same for a VGM stream.
 std::optional<PackedWriteTable> DecodePackedVgmSoundWrites(std::span<const uint8_t> bytes, const VgmLayout& layout,
