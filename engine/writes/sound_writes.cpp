@@ -274,8 +274,8 @@ uint64_t HeardSymbol(const HeardChange& change) {
 [[gnu::always_inline]] inline bool KeepWrite(RegisterKinds& kinds, TimerFilter& filter, uint8_t source, Chip chip,
                                              uint8_t port, uint8_t reg, uint8_t& data, bool& level, uint8_t& kind) {
     kind = kinds.Of(source, chip, port, reg);
-    level = (kind & RegisterKinds::kLevel) != 0 ||
-            ((kind & RegisterKinds::kLevelByData) != 0 && IsLevelWrite(chip, port, reg, data));
+    level = (kind & RegisterKinds::kLevel) != 0;
+    if ((kind & RegisterKinds::kLevelByData) != 0) [[unlikely]] level = IsLevelWrite(chip, port, reg, data);
     if ((kind & RegisterKinds::kTimer) != 0) [[unlikely]] {
         const auto music = filter.Keep(source, chip, port, reg, data);
         if (!music) return false;
