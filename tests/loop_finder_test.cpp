@@ -471,9 +471,9 @@ TEST(RunAutoLoopSearch, TheSameFilesWhenTheFirstTableIsRefused) {
         WriteBytes(dir / "song.s98", song);
         const std::u16string path = testing::U16(dir / "song.s98");
         CollectedLines lines;
-        // The heard table's room (16 bytes for every 3 bytes of the stream) is
-        // the first request past twice the file's size; refused, the walk
-        // counts both tables and asks for each at its counted size.
+        // The packed byte table's room (8 bytes for every 3 bytes of the
+        // stream) is the first request past twice the file's size; refused,
+        // the walk counts the table's writes and asks for it at that size.
         RefuseMemoryRequestsForTesting(2 * song.size(), refusals);
         const auto outcome = RunAutoLoopSearch(path, path, true, lines);
         RefuseMemoryRequestsForTesting(0, 0);

@@ -3,8 +3,8 @@
 // ticks and symbol, which writes are the same music, the write at or after an
 // offset, and the loop found in it. Crossed over logs that take each way of
 // packing: writes coded by their chip port, chip ports past those a key holds,
-// commands that write to no chip, symbols past those numbered, and long steps
-// between offsets.
+// writes to a port byte above 3 and commands that write to no chip (coded by
+// number), symbols past those numbered, and long steps between offsets.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -49,9 +49,10 @@ std::vector<uint8_t> ManyDevices() {
 }
 
 // A VGM 1.71 of YM2612 writes and DAC writes from the data bank, SCC writes
-// to all six ports, Game Gear stereo bytes, bank seeks and data blocks: the
-// seeks and the blocks are commands that write to no chip, and each block is
-// a long step between two offsets.
+// to all six ports (ports 4 and 5 coded by number), Game Gear stereo bytes,
+// DAC stream set-ups and starts (commands to no chip, coded by number; each
+// start another), bank seeks and data blocks. The walk takes the seeks and
+// the blocks itself: each block is a long step between two offsets.
 std::vector<uint8_t> VgmOfEveryCommand(int rounds) {
     std::vector<uint8_t> bytes(0x100, 0);
     bytes[0] = 'V', bytes[1] = 'g', bytes[2] = 'm', bytes[3] = ' ';
@@ -72,6 +73,8 @@ std::vector<uint8_t> VgmOfEveryCommand(int rounds) {
         bytes.push_back(uint8_t(0x80 + i % 16));
         bytes.insert(bytes.end(), {0xD2, uint8_t(i % 6), uint8_t(i % 32), uint8_t(i * 3)});
         bytes.insert(bytes.end(), {0x4F, uint8_t(i % 4 == 0 ? 0xFF : 0x0F)});
+        bytes.insert(bytes.end(), {0x90, uint8_t(i % 4), 0x02, 0x00, 0x2A});
+        bytes.insert(bytes.end(), {0x93, uint8_t(i % 4), uint8_t(i), uint8_t(i >> 8), 0, 0, 0x01, 0x10, 0, 0, 0});
         bytes.insert(bytes.end(), {0x61, uint8_t(100 + i % 50), 0});
         if (i % 50 == 49) block(200);
     }
@@ -106,14 +109,22 @@ void ExpectReadsAsThePlainTable(const PackedWriteTable& packed, const SoundWrite
         ASSERT_EQ(w.ticks, writes[i].ticks) << i;
         ASSERT_EQ(w.symbol, writes[i].symbol) << i;
     }
-    // Which writes are the same music, over a spread of them.
-    const size_t step = writes.size() / 300 + 1;
-    for (size_t a = 0; a < writes.size(); a += step) {
-        for (size_t b = 0; b < writes.size(); b += step) {
-            ASSERT_EQ(packed.MatchKey(a) == packed.MatchKey(b), SameSymbol(writes[a].symbol, writes[b].symbol))
-                << a << ' ' << b;
+    // Which writes are the same music, over a sample of them, asked one by
+    // one and through the reader that long runs take. The sample strides by a
+    // prime, so that it falls on every kind of write of a log that repeats a
+    // few commands in turn.
+    std::vector<size_t> sample;
+    for (size_t k = 0; k < std::min<size_t>(writes.size(), 300); ++k) sample.push_back(k * 7919 % writes.size());
+    packed.WithReader([&](const auto& read) {
+        for (const size_t a : sample) {
+            ASSERT_EQ(read.ticks(a), writes[a].ticks) << a;
+            for (const size_t b : sample) {
+                const bool same = SameSymbol(writes[a].symbol, writes[b].symbol);
+                ASSERT_EQ(packed.MatchKey(a) == packed.MatchKey(b), same) << a << ' ' << b;
+                ASSERT_EQ(read.SameMusic(a, b), same) << a << ' ' << b;
+            }
         }
-    }
+    });
     // The write at or after every offset of the stream and past it.
     const uint32_t last = writes.empty() ? 0 : writes.back().offset;
     for (uint32_t offset = 0; offset <= last + 2; ++offset) {
@@ -137,7 +148,7 @@ TEST(PackedWriteTable, ReadsAsThePlainTableOfTheSameDecoding) {
         {"the song as VGM", testing::VgmFromS98(song), 0},
         {"252 chip ports, timer and level writes, long runs of ticks", ManyDevices(), 0},
         {"every kind of VGM command, data blocks between", VgmOfEveryCommand(400), 0},
-        {"more commands to no chip than are numbered", VgmOfEveryCommand(400), 40},
+        {"more symbols coded by number than are numbered", VgmOfEveryCommand(400), 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -88,7 +88,7 @@ void* TakeMemory(size_t bytes) {
             // A hint: without huge pages all still works. Past one huge page,
             // a last one that the request fills less than half of stays in
             // small pages: what is made resident beyond the request stays
-            // below 1 MB a block, and its faults below 256.
+            // at most 1 MB a block, and its faults at most 256.
             const size_t tail = bytes % kHugePage;
             const bool wholeLast = rounded == kHugePage || tail == 0 || tail >= kHugePage / 2;
             ::madvise(block, wholeLast ? rounded : rounded - kHugePage, MADV_HUGEPAGE);

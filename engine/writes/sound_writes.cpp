@@ -13,7 +13,7 @@
 namespace vemto {
 
 namespace {
-uint32_t listedSymbolsAllowed = 0;  // LimitListedSymbolsForTesting; 0: as many as a key numbers
+uint32_t listedSymbolsAllowed = 0;  // LimitListedSymbolsForTesting; 0: PackedWriteTable::kMostListed
 }  // namespace
 
 void LimitListedSymbolsForTesting(uint32_t count) { listedSymbolsAllowed = count; }
@@ -27,7 +27,12 @@ public:
 
     // Room for `room` writes; false when it cannot be had.
     static bool Allocate(Table& table, size_t room) {
-        return table.entries_.Allocate(room) && table.blockOffsets_.Allocate((room + Table::kOffsetBlock - 1) / Table::kOffsetBlock);
+        if (table.entries_.Allocate(room) &&
+            table.blockOffsets_.Allocate((room + Table::kOffsetBlock - 1) / Table::kOffsetBlock)) {
+            return true;
+        }
+        table = Table();  // what was had is let go before a counting walk
+        return false;
     }
 
     explicit PackedWriteBuilder(Table* table)
@@ -124,7 +129,7 @@ private:
     }
 
     static size_t ListedAllowed() {
-        return listedSymbolsAllowed != 0 ? std::min(listedSymbolsAllowed, Table::kFarSymbol) : Table::kFarSymbol;
+        return listedSymbolsAllowed != 0 ? std::min(listedSymbolsAllowed, Table::kMostListed) : Table::kMostListed;
     }
 
     struct Recent {

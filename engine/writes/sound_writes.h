@@ -86,14 +86,6 @@ struct SoundWriteTable {
     std::span<const SoundWrite> Writes() const { return writes.Span().first(count); }
 };
 
-// Every write by its bytes (the table of Hearing::Bytes) in 8 bytes a write
-// rather than a SoundWrite's 16, as the automatic mode holds a whole log's in
-// it: each write's ticks, and a code of its symbol, its level mark and the
-// step from the previous write's file offset. A symbol below 2^32 whose port
-// byte is 0-3 is coded by its chip source and port (one of 128 kept in a
-// table), register and data; any other by its number in a list of the
-// symbols seen (a VGM command that writes to no chip, say). Offsets are kept
-// whole every kOffsetBlock writes; a step of kFarStep or more is kept aside.
 // What a loop over many writes reads of each (WithReader): its MatchKey and its ticks.
 template <class Key, class Ticks>
 struct Reader {
@@ -106,6 +98,15 @@ Reader(Key, Ticks) -> Reader<Key, Ticks>;
 
 class SoundWriteView;
 
+// Every write by its bytes (the table of Hearing::Bytes) in 8 bytes a write
+// rather than a SoundWrite's 16, as the automatic mode holds a whole log's in
+// it: each write's ticks, and a code of its symbol, its level mark and the
+// step from the previous write's file offset. A symbol below 2^32 whose port
+// byte is 0-3 is coded by its chip source and port (one of 128 kept in a
+// table), register and data; any other by its number in a list of the
+// symbols seen (a VGM command that writes to no chip, say), up to
+// kMostListed of them, and past those by itself, kept aside. Offsets are kept
+// whole every kOffsetBlock writes; a step of kFarStep or more is kept aside.
 class PackedWriteTable {
 public:
     PackedWriteTable() = default;
@@ -156,6 +157,9 @@ private:
     static constexpr unsigned kKeyShift = 7;
     static constexpr uint32_t kListedKey = uint32_t(1) << 23;  // within the key: a number in `listed_`
     static constexpr uint32_t kFarSymbol = kListedKey - 1;      // within the key's number: kept in `farSymbols_`
+    // Symbols numbered at most: each costs a node of the builder's map, so a
+    // log of ever new commands keeps the rest aside at 16 bytes a write.
+    static constexpr uint32_t kMostListed = uint32_t(1) << 16;
     static constexpr uint32_t kFarStep = 0x7F;
     static constexpr size_t kOffsetBlock = 32;
     static constexpr size_t kSources = 128;  // (source, port) pairs coded in a key
@@ -175,7 +179,7 @@ private:
 };
 
 // For tests of the symbols a packed table keeps aside: from the next decoding
-// on, at most `count` symbols are numbered (0: as many as a key holds).
+// on, at most `count` symbols are numbered (0: PackedWriteTable::kMostListed).
 void LimitListedSymbolsForTesting(uint32_t count);
 
 // The writes of a table, plain or packed, read alike: the search and its rules
